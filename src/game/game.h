@@ -1,0 +1,55 @@
+// A Game: one state record, the back buffer, the random source, the save-file store and
+// the (shared, read-only) pictures. Every operation of the game is a free function on it.
+#pragma once
+
+#include <cstdint>
+
+#include "game/state.h"
+#include "gfx/image.h"
+
+namespace sg {
+
+// The pseudo-random generator of the handheld's C library: a linear congruential
+// generator giving 15-bit values. Only a value modulo 7 is ever taken.
+struct Random {
+    uint32_t seed = 1;
+    int32_t next() {
+        seed = seed * 214013u + 2531011u;
+        return static_cast<int32_t>((seed >> 16) & 0x7fff);
+    }
+};
+
+// Where the save file lives. The core reaches the file only through this.
+class SaveStore {
+  public:
+    virtual ~SaveStore() = default;
+    // Reads up to capacity bytes from the file's start. Returns the number of bytes read,
+    // or -1 when the file does not exist or cannot be opened.
+    virtual int read(uint8_t* buffer, int capacity) = 0;
+    // Replaces the file's whole content: afterwards it holds the old content or the new
+    // one, never a mixture. Returns false when the save was lost.
+    virtual bool write(const uint8_t* data, int size) = 0;
+};
+
+struct Game {
+    State state;
+    uint16_t backBuffer[screenWidth * screenHeight] = {};
+    Random random;
+    SaveStore* saveStore = nullptr;
+    const Images* images = nullptr;
+};
+
+// One frame: clear the back buffer, then run the work of the state read once at the start.
+void runFrame(Game& game);
+
+// Copies of picture regions into the back buffer, clipped, pixel value 0 transparent.
+void drawTitle(Game& game, int32_t x, int32_t y);
+void drawSprite(Game& game, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy);
+void drawDialog(Game& game, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy);
+
+// Truncation toward zero of a double position, as every move and placement does.
+inline int32_t truncateToInt(double v) {
+    return static_cast<int32_t>(v);
+}
+
+} // namespace sg

@@ -1,0 +1,7 @@
+#include "game/screens.h"
+
+namespace sg {
+
+void optionsScreen(Game&) {}
+
+} // namespace sg

@@ -1,0 +1,15 @@
+// The save file: UTF-16LE text "%d %d" (stage code, space, extra value), nothing else.
+#pragma once
+
+#include "game/game.h"
+
+namespace sg {
+
+constexpr const char* saveFileName = "tatGK.dat";
+
+// Writes savedStage and savedExtra.
+void writeSaveFile(Game& game);
+// Reads the file into loadedStage and loadedExtra.
+void readSaveFile(Game& game);
+
+} // namespace sg

@@ -1,0 +1,15 @@
+// The one drawing operation: a clipped copy of a rectangle that skips pixel value 0.
+#pragma once
+
+#include <cstdint>
+
+namespace sg {
+
+// Copies the w x h region of the source at (sx, sy) so that its corner lands at (dx, dy) of
+// the destination. Pixels that would fall outside the destination are neither read nor
+// written, and nothing outside the source is ever read.
+void blit(uint16_t* destination, int32_t dx, int32_t dy, int32_t w, int32_t h,
+          int32_t destinationWidth, int32_t destinationHeight, const uint16_t* source, int32_t sx,
+          int32_t sy, int32_t sourceWidth, int32_t sourceHeight);
+
+} // namespace sg

@@ -1,0 +1,7 @@
+#include "play/play.h"
+
+namespace sg {
+
+void collideBricks(Game&) {}
+
+} // namespace sg

@@ -1,0 +1,8 @@
+#include "stages/stages.h"
+
+namespace sg {
+
+void setUpStage(Game&, int) {}
+void applyStageRules(Game&) {}
+
+} // namespace sg

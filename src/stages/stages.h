@@ -1,0 +1,19 @@
+// The ten stage layouts, the stage setup frames and the per-stage rules of play.
+#pragma once
+
+#include <cstdint>
+
+#include "game/game.h"
+
+namespace sg {
+
+extern const int8_t stageLayouts[stageCount][gridCells];
+
+// Copies stage n's layout (n from 1 to 10) into grid, all 80 cells.
+void loadStageLayout(int n, int32_t* grid);
+// One frame of stage n's setup state.
+void setUpStage(Game& game, int n);
+// Once per play frame: frame count, banner, capsule fall, stage clear.
+void applyStageRules(Game& game);
+
+} // namespace sg

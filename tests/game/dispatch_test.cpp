@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "game/game.h"
+#include "shell/headless/simulator.h"
+
+namespace sg {
+namespace {
+
+bool allBlack(const Game& g) {
+    return std::all_of(std::begin(g.backBuffer), std::end(g.backBuffer),
+                       [](uint16_t p) { return p == 0; });
+}
+
+TEST(Dispatch, BootFrameIsBlackAndMovesToTheTitle) {
+    auto g = std::make_unique<Game>();
+    g->images = &sharedImages();
+    std::fill(std::begin(g->backBuffer), std::end(g->backBuffer), uint16_t{0x1234});
+    runFrame(*g);
+    EXPECT_TRUE(allBlack(*g));
+    EXPECT_EQ(g->state.gameState, stateTitle);
+    EXPECT_EQ(g->state.frameInterval, 25);
+}
+
+TEST(Dispatch, UnnamedStatesGiveBlackFramesForever) {
+    for (int32_t code : {0, 2, 49, 62, -3, 1000}) {
+        auto g = std::make_unique<Game>();
+        g->images = &sharedImages();
+        g->state.gameState = code;
+        const State before = g->state;
+        for (int i = 0; i < 3; ++i) {
+            std::fill(std::begin(g->backBuffer), std::end(g->backBuffer), uint16_t{7});
+            runFrame(*g);
+            EXPECT_TRUE(allBlack(*g)) << code;
+        }
+        EXPECT_EQ(0, std::memcmp(&before, &g->state, sizeof before)) << code;
+    }
+}
+
+} // namespace
+} // namespace sg
