@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "gfx/blit.h"
+
+namespace sg {
+namespace {
+
+constexpr int W = 240, H = 320;
+
+// A 20 x 12 source whose pixel (x, y) is 1 + y * 20 + x, so every copied pixel says where
+// it came from; column 3 is transparent.
+std::vector<uint16_t> makeSource() {
+    std::vector<uint16_t> s(20 * 12);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 20; ++x) s[y * 20 + x] = x == 3 ? 0 : uint16_t(1 + y * 20 + x);
+    return s;
+}
+
+struct Drawn {
+    int minX = W, maxX = -1, minY = H, maxY = -1, count = 0;
+};
+
+Drawn drawnArea(const std::vector<uint16_t>& dst) {
+    Drawn d;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (dst[y * W + x] != 0) {
+                d.minX = std::min(d.minX, x), d.maxX = std::max(d.maxX, x);
+                d.minY = std::min(d.minY, y), d.maxY = std::max(d.maxY, y);
+                ++d.count;
+            }
+    return d;
+}
+
+TEST(Blit, ClipsAgainstTheDestination) {
+    const auto src = makeSource();
+    struct Case {
+        const char* what;
+        int dx, dy, w, h;
+        Drawn expect;
+    };
+    // Regions from (0, 0) of the source; its column 3 is transparent.
+    const Case cases[] = {
+        {"inside", 10, 10, 9, 9, {10, 18, 10, 18, 8 * 9}},
+        {"left edge keeps the right 4 columns", -5, 10, 9, 9, {0, 3, 10, 18, 4 * 9}},
+        {"right edge keeps the left 5 columns", 235, 0, 9, 9, {235, 239, 0, 8, 4 * 9}},
+        {"bottom edge keeps the first 20 rows", 0, 300, 9, 30, {0, 8, 300, 311, 8 * 12}},
+        {"top edge", 0, -4, 9, 9, {0, 8, 0, 4, 8 * 5}},
+        {"wholly left", -9, 0, 9, 9, {W, -1, H, -1, 0}},
+        {"wholly below", 0, 320, 9, 9, {W, -1, H, -1, 0}},
+        {"zero width", 5, 5, 0, 9, {W, -1, H, -1, 0}},
+        {"negative height", 5, 5, 9, -3, {W, -1, H, -1, 0}},
+        {"far off", 2000000000, -2000000000, 9, 9, {W, -1, H, -1, 0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint16_t> dst(W * H, 0);
+        blit(dst.data(), c.dx, c.dy, c.w, c.h, W, H, src.data(), 0, 0, 20, 12);
+        const Drawn d = drawnArea(dst);
+        EXPECT_EQ(d.count, c.expect.count) << c.what;
+        if (c.expect.count == 0) continue;
+        EXPECT_EQ(d.minX, c.expect.minX) << c.what;
+        EXPECT_EQ(d.maxX, c.expect.maxX) << c.what;
+        EXPECT_EQ(d.minY, c.expect.minY) << c.what;
+        EXPECT_EQ(d.maxY, c.expect.maxY) << c.what;
+    }
+}
+
+TEST(Blit, CopiesTheRightPixelsAndSkipsZero) {
+    const auto src = makeSource();
+    std::vector<uint16_t> dst(W * H, 0x5555);
+    blit(dst.data(), -2, 7, 6, 2, W, H, src.data(), 1, 4, 20, 12);
+    // Source columns 1..6 of rows 4..5; the two left ones fall off the screen.
+    for (int i = 0; i < 2; ++i) {
+        const int y = 7 + i, sy = 4 + i;
+        EXPECT_EQ(dst[y * W + 0], 0x5555) << "source column 3 is transparent";
+        EXPECT_EQ(dst[y * W + 1], 1 + sy * 20 + 4);
+        EXPECT_EQ(dst[y * W + 3], 1 + sy * 20 + 6);
+        EXPECT_EQ(dst[y * W + 4], 0x5555) << "only 6 columns are copied";
+    }
+    EXPECT_EQ(dst[6 * W + 1], 0x5555);
+    EXPECT_EQ(dst[9 * W + 1], 0x5555);
+}
+
+TEST(Blit, NeverReadsOutsideTheSource) {
+    // An exactly sized heap source: a read past it would be caught by AddressSanitizer.
+    const std::vector<uint16_t> src(8 * 4, 9);
+    std::vector<uint16_t> dst(W * H, 0);
+    blit(dst.data(), 0, 0, 16, 16, W, H, src.data(), 4, 2, 8, 4);       // runs off its end
+    blit(dst.data(), 100, 100, 16, 16, W, H, src.data(), -6, -3, 8, 4); // starts before it
+    const Drawn d = drawnArea(dst);
+    EXPECT_EQ(d.count, 4 * 2 + 8 * 4);
+    EXPECT_EQ(dst[0], 9);
+    EXPECT_EQ(dst[2 * W + 4], 0);
+    EXPECT_EQ(dst[103 * W + 106], 9);
+    EXPECT_EQ(dst[102 * W + 106], 0);
+}
+
+TEST(Blit, IsIdempotentAndToleratesMissingImages) {
+    const auto src = makeSource();
+    std::vector<uint16_t> once(W * H, 3), twice(W * H, 3);
+    blit(once.data(), 50, 60, 20, 12, W, H, src.data(), 0, 0, 20, 12);
+    blit(twice.data(), 50, 60, 20, 12, W, H, src.data(), 0, 0, 20, 12);
+    blit(twice.data(), 50, 60, 20, 12, W, H, src.data(), 0, 0, 20, 12);
+    EXPECT_EQ(once, twice);
+    blit(nullptr, 0, 0, 5, 5, W, H, src.data(), 0, 0, 20, 12);
+    blit(once.data(), 0, 0, 5, 5, W, H, nullptr, 0, 0, 20, 12);
+    const std::vector<uint16_t> blank(20 * 12, 0);
+    const auto before = once;
+    blit(once.data(), 0, 0, 20, 12, W, H, blank.data(), 0, 0, 20, 12);
+    EXPECT_EQ(once, before);
+}
+
+} // namespace
+} // namespace sg

@@ -1,0 +1,62 @@
+// A scriptable platform for testing the shared shell: queued messages, a settable clock,
+// display memory of any layout, and a log of the calls made.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "shell/shell.h"
+
+namespace sg::testing {
+
+class FakePlatform : public Platform {
+  public:
+    uint32_t clock = 0;
+    std::deque<Message> queue;
+    std::string oem = "Test,Device";
+    DisplayProperties properties{240, 320, 2, 480, 16, 0};
+    bool anotherCopy = false, windowOk = true, displayOk = true, grantMemory = true;
+    std::vector<uint16_t> memory = std::vector<uint16_t>(240 * 320, 0xdead);
+    size_t origin = 0; // where the display's top-left pixel lies in memory
+    std::vector<std::string> calls;
+    int beginDraws = 0, endDraws = 0;
+
+    bool bringRunningCopyForward() override { return log("bringForward"), anotherCopy; }
+    bool createWindow() override { return log("createWindow"), windowOk; }
+    bool openDisplay() override { return log("openDisplay"), displayOk; }
+    const char* oemInfo() override { return oem.c_str(); }
+    void openInput() override { log("openInput"); }
+    DisplayProperties displayProperties() override { return properties; }
+    KeyList defaultKeys() override {
+        KeyList k;
+        k.up.code = 38;
+        k.a.code = 32;
+        return k;
+    }
+    void closeDisplay() override { log("closeDisplay"); }
+    void closeInput() override { log("closeInput"); }
+    bool peekMessage(Message& m) override {
+        if (queue.empty()) return false;
+        m = queue.front();
+        queue.pop_front();
+        return true;
+    }
+    uint32_t tickCount() override { return clock; }
+    uint16_t* beginDraw() override {
+        ++beginDraws;
+        return grantMemory ? memory.data() + origin : nullptr;
+    }
+    void endDraw() override { ++endDraws; }
+    void suspend() override { log("suspend"); }
+    void resume() override { log("resume"); }
+    void waitForMessage(uint32_t ms) override {
+        log("wait " + std::to_string(ms));
+        clock += ms; // time passes while the process sleeps
+    }
+
+  private:
+    void log(const std::string& call) { calls.push_back(call); }
+};
+
+} // namespace sg::testing

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "fake_platform.h"
+#include "shell/shell.h"
+
+namespace sg {
+namespace {
+
+using testing::FakePlatform;
+
+struct ShellFixture : ::testing::Test {
+    FakePlatform platform;
+    std::unique_ptr<Game> game = std::make_unique<Game>();
+    Shell shell{platform, *game};
+
+    void SetUp() override { ASSERT_EQ(startUp(shell), 1); }
+    Message key(MessageKind kind, int64_t code) {
+        Message m;
+        m.kind = kind;
+        m.wParam = code;
+        return m;
+    }
+    Message at(MessageKind kind, int x, int y) {
+        Message m;
+        m.kind = kind;
+        m.x = x;
+        m.y = y;
+        return m;
+    }
+};
+
+TEST_F(ShellFixture, PacerRunsAFrameOnlyWhenMoreThanTheIntervalHasPassed) {
+    game->state.gameState = 62; // frames without side effects
+    game->state.frameInterval = 25;
+    struct Step {
+        uint32_t now;
+        bool runs;
+    };
+    const Step steps[] = {{0, false}, {25, false}, {26, true}, {51, false},
+                          {52, true}, {77, false}, {78, true}};
+    for (const Step& s : steps) {
+        platform.clock = s.now;
+        EXPECT_EQ(frameTick(shell), s.runs) << "at " << s.now;
+    }
+    EXPECT_EQ(game->state.lastFrameTick, 78u);
+}
+
+TEST_F(ShellFixture, PacerWithIntervalZeroRunsOneFrameAMillisecond) {
+    game->state.gameState = 62;
+    game->state.frameInterval = 0;
+    platform.clock = 5;
+    EXPECT_TRUE(frameTick(shell));
+    EXPECT_FALSE(frameTick(shell));
+    platform.clock = 6;
+    EXPECT_TRUE(frameTick(shell));
+}
+
+TEST_F(ShellFixture, PacerSurvivesTheTickCounterWrapping) {
+    game->state.gameState = 62;
+    game->state.frameInterval = 25;
+    game->state.lastFrameTick = 4294967290u;
+    platform.clock = 10; // 16 ms later
+    EXPECT_FALSE(frameTick(shell));
+    platform.clock = 20; // 26 ms later
+    EXPECT_TRUE(frameTick(shell));
+    EXPECT_EQ(game->state.lastFrameTick, 20u);
+    EXPECT_EQ(msUntilNextFrame(shell), 26u);
+}
+
+TEST_F(ShellFixture, TheFirstFrameIsTheBootFrame) {
+    platform.clock = 0;
+    EXPECT_FALSE(frameTick(shell)); // 0 - 0 is not more than 0
+    platform.clock = 1;
+    EXPECT_TRUE(frameTick(shell));
+    EXPECT_EQ(game->state.gameState, stateTitle);
+    EXPECT_EQ(game->state.frameInterval, 25);
+}
+
+TEST_F(ShellFixture, PresentFollowsThePitches) {
+    // Fill the back buffer with a pattern that names each pixel.
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 240; ++x) game->backBuffer[y * 240 + x] = uint16_t(y * 240 + x + 1);
+    struct Layout {
+        const char* what;
+        int32_t xPitch, yPitch;
+        size_t origin;
+        // memory index of display pixel (x, y)
+        size_t (*index)(int x, int y);
+    };
+    const Layout layouts[] = {
+        {"portrait", 2, 480, 0, [](int x, int y) { return size_t(y * 240 + x); }},
+        {"rotated left: x goes up the memory's columns", -640, 2, 239 * 320,
+         [](int x, int y) { return size_t((239 - x) * 320 + y); }},
+        {"upside down", -2, -480, 320 * 240 - 1,
+         [](int x, int y) { return size_t((319 - y) * 240 + (239 - x)); }},
+        {"odd pitch rounds toward zero", 3, 480, 0,
+         [](int x, int y) { return size_t(y * 240 + x); }},
+    };
+    for (const Layout& l : layouts) {
+        platform.memory.assign(240 * 320, 0);
+        platform.origin = l.origin;
+        shell.display.xPitch = l.xPitch;
+        shell.display.yPitch = l.yPitch;
+        presentFrame(shell);
+        bool same = true;
+        for (int y = 0; y < 320 && same; ++y)
+            for (int x = 0; x < 240 && same; ++x)
+                same = platform.memory[l.index(x, y)] == game->backBuffer[y * 240 + x];
+        EXPECT_TRUE(same) << l.what;
+    }
+}
+
+TEST_F(ShellFixture, PresentWritesNothingAtOtherDepthsOrWithoutMemory) {
+    std::fill(std::begin(game->backBuffer), std::end(game->backBuffer), uint16_t{7});
+    shell.display.bitsPerPixel = 8;
+    presentFrame(shell);
+    EXPECT_EQ(platform.beginDraws, 1);
+    EXPECT_EQ(platform.endDraws, 1); // still ended, though nothing was written
+    EXPECT_TRUE(std::all_of(platform.memory.begin(), platform.memory.end(),
+                            [](uint16_t p) { return p == 0xdead; }));
+
+    // No memory granted (the game in the background): the frame still runs, unseen.
+    shell.display.bitsPerPixel = 16;
+    platform.grantMemory = false;
+    platform.clock = 1;
+    EXPECT_TRUE(frameTick(shell));
+    EXPECT_EQ(game->state.gameState, stateTitle);
+    EXPECT_EQ(platform.beginDraws, 2);
+    EXPECT_EQ(platform.endDraws, 1);
+}
+
+TEST_F(ShellFixture, WindowProcRecordsKeys) {
+    State& s = game->state;
+    windowProc(shell, key(MessageKind::KeyDown, 38));
+    EXPECT_EQ(s.keyState[38], 1);
+    EXPECT_EQ(s.actionKeyDown, 0) << "Up is not the A button";
+    windowProc(shell, key(MessageKind::KeyDown, 32));
+    EXPECT_EQ(s.keyState[32], 1);
+    EXPECT_EQ(s.actionKeyDown, 1);
+    windowProc(shell, key(MessageKind::KeyDown, 32)); // auto-repeat
+    windowProc(shell, key(MessageKind::KeyUp, 32));
+    EXPECT_EQ(s.keyState[32], 0);
+    EXPECT_EQ(s.actionKeyDown, 0);
+    windowProc(shell, key(MessageKind::KeyUp, 38));
+    EXPECT_EQ(s.keyState[38], 0);
+
+    // Codes outside the table are ignored whole, even one whose low 16 bits are the A button.
+    const State before = s;
+    for (int64_t code : {-1ll, 256ll, 65536ll + 32, -65536ll + 32, 4294967296ll + 32})
+        windowProc(shell, key(MessageKind::KeyDown, code));
+    EXPECT_EQ(0, std::memcmp(&before, &s, sizeof s));
+}
+
+TEST_F(ShellFixture, WindowProcRecordsTheStylus) {
+    State& s = game->state;
+    windowProc(shell, at(MessageKind::StylusMove, 100, 200));
+    windowProc(shell, at(MessageKind::StylusDown, 5, 6));
+    EXPECT_EQ(s.pointerX, 100);
+    EXPECT_EQ(s.pointerY, 200);
+    EXPECT_EQ(s.tapX, 5);
+    EXPECT_EQ(s.tapY, 6);
+    // A pointer just left of the picture stays a small negative number.
+    windowProc(shell, at(MessageKind::StylusMove, -3, -20));
+    EXPECT_EQ(s.pointerX, -3);
+    EXPECT_EQ(s.pointerY, -20);
+    EXPECT_EQ(s.tapX, 5) << "a move leaves the tap alone";
+}
+
+TEST_F(ShellFixture, FocusSuspendsAndResumesTheDisplay) {
+    platform.calls.clear();
+    Message m;
+    m.kind = MessageKind::FocusLost;
+    windowProc(shell, m);
+    m.kind = MessageKind::FocusGained;
+    windowProc(shell, m);
+    EXPECT_EQ(platform.calls, (std::vector<std::string>{"suspend", "resume"}));
+}
+
+TEST(GameMain, HandlesWaitingMessagesBeforeAnyFrame) {
+    FakePlatform platform;
+    auto game = std::make_unique<Game>();
+    Shell shell{platform, *game};
+    platform.clock = 1; // a frame would be due
+    Message move;
+    move.kind = MessageKind::StylusMove;
+    move.x = 40;
+    Message destroy;
+    destroy.kind = MessageKind::Destroy;
+    platform.queue = {move, destroy};
+    EXPECT_EQ(gameMain(shell), 0);
+    EXPECT_EQ(game->state.pointerX, 40);
+    EXPECT_EQ(game->state.gameState, stateBoot) << "no frame ran while messages waited";
+    ASSERT_GE(platform.calls.size(), 2u);
+    EXPECT_EQ(platform.calls[platform.calls.size() - 2], "closeDisplay");
+    EXPECT_EQ(platform.calls.back(), "closeInput");
+}
+
+TEST(GameMain, SleepsUntilTheNextFrameAndEndsAfterTheQuittingFrameIsShown) {
+    struct Counting : FakePlatform {
+        int frames = 0;
+        Game* game = nullptr;
+        void endDraw() override {
+            if (++frames == 3) game->state.quitRequested = 1;
+        }
+    } platform;
+    auto game = std::make_unique<Game>();
+    platform.game = game.get();
+    platform.clock = 100;
+    game->state.gameState = 62; // black frames with no side effects
+    game->state.frameInterval = 25;
+    Shell shell{platform, *game};
+    EXPECT_EQ(gameMain(shell), 0);
+    EXPECT_EQ(platform.frames, 3);
+    // Between frames the pump slept until the next one was due instead of spinning.
+    EXPECT_EQ(std::count(platform.calls.begin(), platform.calls.end(), "wait 26"), 2);
+    EXPECT_EQ(platform.clock, 100u + 26 + 26);
+}
+
+TEST(StartUp, StopsEarlyWhereItMust) {
+    struct Case {
+        const char* what;
+        bool another, window, display;
+        int result;
+    };
+    const Case cases[] = {{"another copy runs", true, true, true, 0},
+                          {"no window", false, false, true, 0},
+                          {"no display", false, true, false, 0},
+                          {"all well", false, true, true, 1}};
+    for (const Case& c : cases) {
+        FakePlatform platform;
+        platform.anotherCopy = c.another;
+        platform.windowOk = c.window;
+        platform.displayOk = c.display;
+        auto game = std::make_unique<Game>();
+        Shell shell{platform, *game};
+        EXPECT_EQ(startUp(shell), c.result) << c.what;
+        if (c.result == 1) {
+            EXPECT_EQ(shell.keys.a.code, 32) << "the key list is read";
+            EXPECT_EQ(shell.display.bitsPerPixel, 16) << "the display properties are read";
+        } else {
+            EXPECT_EQ(gameMain(shell), 0) << c.what;
+        }
+    }
+}
+
+} // namespace
+} // namespace sg
