@@ -1,7 +1,84 @@
+// The quit dialog: opened by the exit button, answered YES or NO, or left to count down.
+// Play goes on behind it; it is drawn last, over everything.
+#include "game/save_file.h"
 #include "play/play.h"
+#include "stages/score.h"
 
 namespace sg {
+namespace {
 
-void updateQuitDialog(Game&) {}
+// Tap boxes, bounds included. They lie a little above the pictures they stand for.
+struct TapBox {
+    int32_t left, top, right, bottom;
+    bool holds(const State& s) const {
+        return s.tapX >= left && s.tapX <= right && s.tapY >= top && s.tapY <= bottom;
+    }
+};
+
+constexpr TapBox exitButtonBox = {20, 250, 32, 261};
+constexpr TapBox yesBox = {50, 145, 100, 175};
+constexpr TapBox noBox = {130, 145, 160, 175};
+
+constexpr int32_t framesPerFigure = 45;
+constexpr int32_t figuresInFirstRow = 6;  // 9 to 4
+constexpr int32_t figuresInSecondRow = 4; // 3 to 0
+constexpr int32_t secondRow = 30;
+
+// Both ways out save the stage being played, so that Continue can resume it, and clear
+// the score.
+void leaveToTitle(Game& game) {
+    State& s = game.state;
+    s.gameState = stateTitle;
+    s.extraBallCounter = 0;
+    resetScore(s);
+    s.savedStage = s.currentStage;
+    s.savedExtra = s.saveExtra;
+    writeSaveFile(game);
+}
+
+void closeDialog(State& s) {
+    s.quitDialogOpen = 0;
+    s.quitCountdownIndex = 0;
+    s.quitCountdownRow = 0;
+}
+
+// The frame count is never cleared on opening or closing, so a dialog opened again after
+// NO takes its first step as many frames sooner as the count held.
+void stepCountdown(Game& game) {
+    State& s = game.state;
+    if (++s.quitCountdownFrames < framesPerFigure) return;
+    ++s.quitCountdownIndex;
+    if (s.quitCountdownRow == 0 && s.quitCountdownIndex == figuresInFirstRow) {
+        s.quitCountdownRow = secondRow;
+        s.quitCountdownIndex = 0;
+    }
+    if (s.quitCountdownRow == secondRow && s.quitCountdownIndex == figuresInSecondRow) {
+        // Run out: the empty picture after 0 shows in this last frame. The dialog's fields
+        // stay as they are until the next stage setup.
+        s.quitCountdownIndex = figuresInSecondRow;
+        leaveToTitle(game);
+    }
+    s.quitCountdownFrames = 0;
+}
+
+} // namespace
+
+void updateQuitDialog(Game& game) {
+    State& s = game.state;
+    // The last tap is never cleared, so this holds in every frame until the next tap.
+    if (exitButtonBox.holds(s)) s.quitDialogOpen = 1;
+    if (s.quitDialogOpen != 1) return;
+
+    stepCountdown(game);
+    drawDialog(game, 50, 75, 142, 40, 0, 0);
+    drawDialog(game, 95, 120, 35, 30, 34 * s.quitCountdownIndex, 45 + s.quitCountdownRow);
+    drawDialog(game, 50, 165, 130, 30, 0, 120);
+
+    if (yesBox.holds(s)) {
+        leaveToTitle(game);
+        closeDialog(s);
+    }
+    if (noBox.holds(s)) closeDialog(s);
+}
 
 } // namespace sg
