@@ -1,7 +1,65 @@
+#include "game/menu.h"
 #include "game/screens.h"
 
 namespace sg {
 
-void optionsScreen(Game&) {}
+namespace {
+
+// A difficulty preset: its tap box, its six values and its word on a red box.
+struct Preset {
+    TapBox box;
+    double capsuleFallStep, descentBase;
+    int32_t speedUpInterval, maxBallSpeed, hardBrickHits, frameInterval;
+    Word red;
+};
+
+constexpr Preset presets[] = {
+    {{106, 151, 90, 104}, 2.0, 0.1, 20, 5, 5, 25, {314, 56, 45, 14, 106, 110}},   // Easy
+    {{106, 173, 120, 132}, 3.0, 0.3, 10, 5, 25, 10, {360, 54, 67, 12, 106, 140}}, // Normal
+    {{106, 150, 150, 162}, 3.0, 0.4, 0, 7, 45, 0, {217, 55, 44, 12, 106, 170}},   // Hard
+};
+
+// The fixed words, drawn in this order.
+constexpr Word words[] = {
+    {262, 41, 51, 12, 25, 110},   // Level
+    {314, 41, 45, 14, 106, 110},  // Easy
+    {360, 41, 67, 12, 106, 140},  // Normal
+    {217, 42, 44, 12, 106, 170},  // Hard
+    {506, 301, 106, 29, 67, 198}, // Continue
+    {262, 2, 29, 12, 190, 270},   // Exit
+};
+
+constexpr TapBox exitBox = {190, 219, 250, 262};
+constexpr TapBox continueBox = {67, 173, 178, 207};
+
+} // namespace
+
+void optionsScreen(Game& game) {
+    State& s = game.state;
+
+    // The tap stays where it is, so its preset is applied again on every frame.
+    for (const Preset& p : presets) {
+        if (!tapIn(s, p.box)) continue;
+        s.capsuleFallStep = p.capsuleFallStep;
+        s.descentBase = p.descentBase;
+        s.speedUpInterval = p.speedUpInterval;
+        s.maxBallSpeed = p.maxBallSpeed;
+        s.hardBrickHits = p.hardBrickHits;
+        s.frameInterval = p.frameInterval;
+        drawWord(game, p.red);
+    }
+
+    // The grey letters go over the red box; the black around them is transparent.
+    for (const Word& w : words) drawWord(game, w);
+
+    if (tapIn(s, exitBox)) s.gameState = stateTitle;
+    // Continue only with a stage code: anything else (no save yet, a bad file) would leave
+    // the game in a state with no screen and no way out.
+    if (tapIn(s, continueBox) && s.loadedStage >= stateFirstSetup &&
+        s.loadedStage <= stateLastSetup) {
+        s.gameState = s.loadedStage;
+        s.saveExtra = s.loadedExtra;
+    }
+}
 
 } // namespace sg
