@@ -15,5 +15,7 @@ void loadStageLayout(int n, int32_t* grid);
 void setUpStage(Game& game, int n);
 // Once per play frame: frame count, banner, capsule fall, stage clear.
 void applyStageRules(Game& game);
+// Puts all five capsules aside at (500, 100), as every end of a stage does.
+void parkAllCapsules(State& s);
 
 } // namespace sg
