@@ -1,0 +1,69 @@
+// A game for the play tests: no pictures unless asked (drawing is then skipped), a save
+// store kept in memory, and a stage set up and handed over to play.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/game.h"
+#include "shell/headless/simulator.h"
+
+namespace sg {
+
+class MemorySaveStore : public SaveStore {
+  public:
+    int read(uint8_t* buffer, int capacity) override {
+        if (!exists) return -1;
+        const int n = std::min<int>(capacity, static_cast<int>(content.size()));
+        std::copy(content.begin(), content.begin() + n, buffer);
+        return n;
+    }
+    bool write(const uint8_t* data, int size) override {
+        content.assign(data, data + size);
+        exists = true;
+        ++writes;
+        return true;
+    }
+    // The file's text, read back as the game writes it (UTF-16LE, plain ASCII here).
+    std::string text() const {
+        std::string t;
+        for (size_t i = 0; i + 1 < content.size(); i += 2) t += static_cast<char>(content[i]);
+        return t;
+    }
+
+    std::vector<uint8_t> content;
+    bool exists = false;
+    int writes = 0;
+};
+
+struct PlayGame {
+    std::unique_ptr<Game> game = std::make_unique<Game>();
+    MemorySaveStore store;
+
+    explicit PlayGame(bool withPictures = false) {
+        game->saveStore = &store;
+        if (withPictures) game->images = &sharedImages();
+        s().lives = 3;
+    }
+    State& s() { return game->state; }
+
+    // Runs stage n's setup frames until play begins (the hold of a first setup included).
+    void setUp(int n) {
+        s().gameState = 50 + n;
+        for (int i = 0; i < 40 && s().gameState != statePlay; ++i) runFrame(*game);
+    }
+    // A ball in flight at (x, y) with the given direction, speeds at base, no speed-up due.
+    void flying(int32_t x, int32_t y, double dirX, double dirY) {
+        s().ballLaunched = 1;
+        s().ballX = x;
+        s().ballY = y;
+        s().ballDirX = dirX;
+        s().ballDirY = dirY;
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) runFrame(*game);
+    }
+};
+
+} // namespace sg
