@@ -78,6 +78,34 @@ void BM_BricksFrame(benchmark::State& st) {
 }
 BENCHMARK(BM_BricksFrame);
 
+// A busy play frame through runFrame: stage 4's full field (with its black bricks), the
+// banner still up, the capsules waiting, the ball in flight below the bricks. Every
+// iteration starts from the same record, so every one measures the same frame.
+void BM_PlayFrame(benchmark::State& st) {
+    auto game = std::make_unique<Game>();
+    game->images = &images();
+    State& s = game->state;
+    s.lives = 3;
+    s.stageHoldFrames[3] = 30;
+    s.gameState = 54;
+    runFrame(*game); // the setup hands over to play at once
+    s.stageFrame = 3;
+    s.pointerX = 100;
+    s.ballLaunched = 1;
+    s.ballX = 60;
+    s.ballY = 200;
+    s.ballDirX = 1.0;
+    s.ballDirY = 1.0;
+    const State start = s;
+    for (auto _ : st) {
+        s = start;
+        runFrame(*game);
+        benchmark::DoNotOptimize(game->backBuffer);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PlayFrame);
+
 // Keeps each benchmark's CPU time per iteration (steadier than wall time on a busy
 // machine) so that the ratios come from this run.
 class RatioReporter : public benchmark::ConsoleReporter {

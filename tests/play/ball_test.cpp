@@ -300,7 +300,7 @@ TEST(GameOver, TitleAfterFiftyFramesAndTheStageIsSaved) {
         EXPECT_EQ(g.s().savedStage, 53);
         EXPECT_EQ(g.s().savedExtra, 7);
         EXPECT_EQ(g.store.writes, 1);
-        EXPECT_EQ(g.store.text(), "53 7");
+        EXPECT_EQ(saveText(g.store), "53 7");
         // In flight the game over clears the score itself; at rest the title does it.
         EXPECT_EQ(g.s().scoreDigits[3], flying ? 0 : 4);
         EXPECT_EQ(g.s().extraBallCounter, flying ? 0 : 4);

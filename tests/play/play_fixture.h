@@ -4,38 +4,20 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "game/game.h"
+#include "game/save_store_fake.h"
 #include "shell/headless/simulator.h"
 
 namespace sg {
 
-class MemorySaveStore : public SaveStore {
-  public:
-    int read(uint8_t* buffer, int capacity) override {
-        if (!exists) return -1;
-        const int n = std::min<int>(capacity, static_cast<int>(content.size()));
-        std::copy(content.begin(), content.begin() + n, buffer);
-        return n;
-    }
-    bool write(const uint8_t* data, int size) override {
-        content.assign(data, data + size);
-        exists = true;
-        ++writes;
-        return true;
-    }
-    // The file's text, read back as the game writes it (UTF-16LE, plain ASCII here).
-    std::string text() const {
-        std::string t;
-        for (size_t i = 0; i + 1 < content.size(); i += 2) t += static_cast<char>(content[i]);
-        return t;
-    }
-
-    std::vector<uint8_t> content;
-    bool exists = false;
-    int writes = 0;
-};
+// The save file's text as the game wrote it (UTF-16LE; plain ASCII here).
+inline std::string saveText(const MemorySaveStore& store) {
+    std::string t;
+    for (size_t i = 0; i + 1 < store.content.size(); i += 2)
+        t += static_cast<char>(store.content[i]);
+    return t;
+}
 
 struct PlayGame {
     std::unique_ptr<Game> game = std::make_unique<Game>();
