@@ -16,4 +16,7 @@ scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSMALLGAME_SA
 (cd build/sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j"$jobs")
 
+echo "== fuzzing (libFuzzer, ASan + UBSan), ${SMALLGAME_FUZZ_SECONDS:-20} s a target"
+scripts/fuzz.sh "${SMALLGAME_FUZZ_SECONDS:-20}"
+
 echo "== all tests passed"

@@ -127,7 +127,8 @@ const Images& sharedImages() {
 
 Simulator::Simulator(const SimulatorOptions& options)
     : game_(std::make_unique<Game>()),
-      store_(std::make_unique<DirectorySaveStore>(options.saveDir)) {
+      store_(std::make_unique<DirectorySaveStore>(options.saveDir)),
+      frameLimit_(options.frameLimit) {
     game_->random.seed = options.seed;
     game_->saveStore = store_.get();
     game_->images = &sharedImages();
@@ -192,6 +193,9 @@ int Simulator::runLine(std::string_view line, int lineNumber, std::ostream& out,
         int64_t n = 1;
         if (words.size() == 2 && (!parseInteger(words[1], n) || n < 0))
             return fail("bad number", words[1]);
+        if (frameLimit_ != 0 && static_cast<uint64_t>(n) > frameLimit_ - framesRun_)
+            return fail("more frames than the limit of " + std::to_string(frameLimit_) + ":",
+                        words[1]);
         for (int64_t i = 0; i < n; ++i) runOneFrame();
         return 0;
     }
@@ -335,6 +339,9 @@ int Simulator::runLine(std::string_view line, int lineNumber, std::ostream& out,
     }
     if (command == "pump") {
         if (!needArgs(0, 0)) return 2;
+        if (frameLimit_ != 0 && framesRun_ >= frameLimit_)
+            return fail("more frames than the limit of " + std::to_string(frameLimit_) + ":",
+                        command);
         if (frameTick(*shell_)) ++framesRun_;
         return 0;
     }

@@ -15,6 +15,9 @@ namespace sg {
 struct SimulatorOptions {
     std::string saveDir; // must exist or be creatable
     uint32_t seed = 1;
+    // Most frames a run may take in all; 0 is no limit. A script that asks for more stops
+    // with an error instead of running for ever (used when scripts come from a fuzzer).
+    uint64_t frameLimit = 0;
 };
 
 class Simulator {
@@ -45,6 +48,7 @@ class Simulator {
     std::unique_ptr<Shell> shell_;
     std::unique_ptr<DirectorySaveStore> store_;
     uint64_t framesRun_ = 0;
+    uint64_t frameLimit_ = 0;
 };
 
 // The shared images, loaded once per process.
