@@ -14,8 +14,9 @@
 
 namespace {
 
-// Frames one input may run; larger counts stop the script with an error.
-constexpr uint64_t frameBudget = 150;
+// Frames one input may run (frames are slow under the sanitizers, and this target is about
+// the language, not the game); larger counts stop the script with an error.
+constexpr uint64_t frameBudget = 50;
 
 const std::string& scratchFolder() {
     // Never destroyed, so that the exit handler that removes the folder can still name it.
