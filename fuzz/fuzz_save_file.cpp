@@ -31,9 +31,14 @@ class MemoryStore : public sg::SaveStore {
     }
 };
 
+sg::State* checked = nullptr; // the record whose loaded values are reported on a fault
+
 void check(bool ok, const char* what) {
     if (!ok) {
         std::fprintf(stderr, "save-file fuzz: %s\n", what);
+        if (checked)
+            std::fprintf(stderr, "loadedStage %d, loadedExtra %d\n", checked->loadedStage,
+                         checked->loadedExtra);
         std::abort();
     }
 }
@@ -107,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemoryStore store;
     game->saveStore = &store;
     sg::State& s = game->state;
+    checked = &s;
     for (size_t i = 0; i < priorChars; ++i)
         s.saveTextBuffer[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
     data += 2 * priorChars, size -= 2 * priorChars;
@@ -124,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // not be opened, the buffer as it was; in both cases up to the first zero character.
     std::u16string text;
     if (store.exists) {
-        const size_t bytes = std::min<size_t>(size, 2 * sg::saveTextChars);
+        const size_t bytes = std::min<size_t>(size, 200); // the reader takes 200 bytes at most
         for (size_t i = 0; i + 1 < bytes; i += 2)
             text += static_cast<char16_t>(data[i] | data[i + 1] << 8);
         for (size_t i = (bytes + 1) / 2; i < sg::saveTextChars; ++i)
