@@ -14,7 +14,7 @@ namespace {
 void drawFrom(Game& game, ImageView image, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx,
               int32_t sy) {
     blit(game.backBuffer, x, y, w, h, screenWidth, screenHeight, image.pixels, sx, sy, image.width,
-         image.height);
+         image.height, image.zeroCounts);
 }
 
 } // namespace

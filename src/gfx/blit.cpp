@@ -1,12 +1,39 @@
 #include "gfx/blit.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sg {
 
+namespace {
+
+// Eight pixels at a time. A row's ragged end is one more group of eight overlapping the
+// one before: copying a pixel twice does no harm, and it beats a call to memcpy or a
+// pixel-by-pixel tail on rows this short.
+typedef uint16_t Pixels8 __attribute__((vector_size(16)));
+
+void copyPixels(uint16_t* dst, const uint16_t* src, int32_t count) {
+    if (count < 8) {
+        for (int32_t j = 0; j < count; ++j) dst[j] = src[j];
+        return;
+    }
+    Pixels8 v;
+    int32_t j = 0;
+    for (; j + 8 <= count; j += 8) {
+        std::memcpy(&v, src + j, sizeof v);
+        std::memcpy(dst + j, &v, sizeof v);
+    }
+    if (j < count) {
+        std::memcpy(&v, src + count - 8, sizeof v);
+        std::memcpy(dst + count - 8, &v, sizeof v);
+    }
+}
+
+} // namespace
+
 void blit(uint16_t* destination, int32_t dx, int32_t dy, int32_t w, int32_t h,
           int32_t destinationWidth, int32_t destinationHeight, const uint16_t* source, int32_t sx,
-          int32_t sy, int32_t sourceWidth, int32_t sourceHeight) {
+          int32_t sy, int32_t sourceWidth, int32_t sourceHeight, const uint16_t* sourceZeroCounts) {
     if (destination == nullptr || source == nullptr) return;
     // Clip against the destination (64-bit sums: no overflow on wild coordinates).
     const int64_t j0 = dx < 0 ? -int64_t(dx) : 0;
@@ -28,7 +55,18 @@ void blit(uint16_t* destination, int32_t dx, int32_t dy, int32_t w, int32_t h,
     for (int64_t i = iBegin; i < iEnd; ++i) {
         const uint16_t* __restrict src = source + (sy + i) * sourceWidth + sx + jBegin;
         uint16_t* __restrict dst = destination + (dy + i) * destinationWidth + dx + jBegin;
-        // A select rather than a branch, so the compiler can copy many pixels at a time.
+        if (sourceZeroCounts != nullptr) {
+            // A span with no transparent pixel is copied outright, without reading what lies
+            // under it; a span of nothing but transparent pixels draws nothing.
+            const uint16_t* counts = sourceZeroCounts + (sy + i) * (sourceWidth + 1) + sx + jBegin;
+            const int32_t zeros = counts[count] - counts[0];
+            if (zeros == 0) {
+                copyPixels(dst, src, count);
+                continue;
+            }
+            if (zeros == count) continue;
+        }
+        // A select rather than a branch, so the compiler copies many pixels at a time.
         for (int32_t j = 0; j < count; ++j) {
             const uint16_t p = src[j];
             dst[j] = p != 0 ? p : dst[j];

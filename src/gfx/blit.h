@@ -7,9 +7,11 @@ namespace sg {
 
 // Copies the w x h region of the source at (sx, sy) so that its corner lands at (dx, dy) of
 // the destination. Pixels that would fall outside the destination are neither read nor
-// written, and nothing outside the source is ever read.
+// written, and nothing outside the source is ever read. sourceZeroCounts, when given, are
+// the source's transparent-pixel counts per row (see ImageView): they only make it faster.
 void blit(uint16_t* destination, int32_t dx, int32_t dy, int32_t w, int32_t h,
           int32_t destinationWidth, int32_t destinationHeight, const uint16_t* source, int32_t sx,
-          int32_t sy, int32_t sourceWidth, int32_t sourceHeight);
+          int32_t sy, int32_t sourceWidth, int32_t sourceHeight,
+          const uint16_t* sourceZeroCounts = nullptr);
 
 } // namespace sg

@@ -53,6 +53,17 @@ int loadBitmapImage(const uint8_t* data, size_t size, uint16_t* target, int32_t 
     return 1;
 }
 
+void countTransparentPixels(const uint16_t* pixels, int32_t width, int32_t height,
+                            uint16_t* zeroCounts) {
+    for (int32_t y = 0; y < height; ++y) {
+        const uint16_t* row = pixels + static_cast<size_t>(y) * width;
+        uint16_t* counts = zeroCounts + static_cast<size_t>(y) * (width + 1);
+        counts[0] = 0;
+        for (int32_t x = 0; x < width; ++x)
+            counts[x + 1] = static_cast<uint16_t>(counts[x] + (row[x] == 0 ? 1 : 0));
+    }
+}
+
 void loadImages(Images& images) {
     const Resource title = findBitmapResource(resourceTitle);
     loadBitmapImage(title.data, title.size, images.titlePixels, titleWidth, titleHeight);
@@ -60,6 +71,10 @@ void loadImages(Images& images) {
     loadBitmapImage(sprites.data, sprites.size, images.spritePixels, spriteWidth, spriteHeight);
     const Resource dialog = findBitmapResource(resourceDialog);
     loadBitmapImage(dialog.data, dialog.size, images.dialogPixels, dialogWidth, dialogHeight);
+    countTransparentPixels(images.titlePixels, titleWidth, titleHeight, images.titleZeros);
+    countTransparentPixels(images.spritePixels, spriteWidth, spriteHeight, images.spriteZeros);
+    countTransparentPixels(images.dialogPixels, dialogWidth, dialogHeight, images.dialogZeros);
+    images.indexed = true;
 }
 
 } // namespace sg

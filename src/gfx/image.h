@@ -7,10 +7,14 @@
 namespace sg {
 
 // A read-only view of an image: row-major pixels, top row first. Pixel 0 is transparent.
+// zeroCounts, when given, holds for each row y and column x (0 to width) the number of
+// transparent pixels in row y left of x, at y * (width + 1) + x; the blitter uses it to copy
+// opaque spans outright and to skip empty ones.
 struct ImageView {
     const uint16_t* pixels = nullptr;
     int32_t width = 0;
     int32_t height = 0;
+    const uint16_t* zeroCounts = nullptr;
 };
 
 constexpr int32_t titleWidth = 240, titleHeight = 320;
@@ -26,11 +30,26 @@ struct Images {
     uint16_t titlePixels[titleWidth * titleHeight] = {};
     uint16_t spritePixels[spriteWidth * spriteHeight] = {};
     uint16_t dialogPixels[dialogWidth * dialogHeight] = {};
+    // Transparent-pixel counts per row (see ImageView), made by loadImages.
+    uint16_t titleZeros[(titleWidth + 1) * titleHeight] = {};
+    uint16_t spriteZeros[(spriteWidth + 1) * spriteHeight] = {};
+    uint16_t dialogZeros[(dialogWidth + 1) * dialogHeight] = {};
+    bool indexed = false;
 
-    ImageView title() const { return {titlePixels, titleWidth, titleHeight}; }
-    ImageView sprites() const { return {spritePixels, spriteWidth, spriteHeight}; }
-    ImageView dialog() const { return {dialogPixels, dialogWidth, dialogHeight}; }
+    ImageView title() const {
+        return {titlePixels, titleWidth, titleHeight, indexed ? titleZeros : nullptr};
+    }
+    ImageView sprites() const {
+        return {spritePixels, spriteWidth, spriteHeight, indexed ? spriteZeros : nullptr};
+    }
+    ImageView dialog() const {
+        return {dialogPixels, dialogWidth, dialogHeight, indexed ? dialogZeros : nullptr};
+    }
 };
+
+// Counts the transparent pixels of each row into zeroCounts ((width + 1) x height entries).
+void countTransparentPixels(const uint16_t* pixels, int32_t width, int32_t height,
+                            uint16_t* zeroCounts);
 
 // Near-blacks (red < 8, green < 4, blue < 8) become 0, the transparent value.
 constexpr uint16_t convertColour(uint8_t red, uint8_t green, uint8_t blue) {
@@ -58,7 +77,8 @@ struct Resource {
 Resource findBitmapResource(int id); // the resource layout, or {nullptr, 0}
 
 // Loads the title picture, the sprite sheet and the dialog sheet, in that order. A picture
-// that fails to load stays all zero, and so fully transparent.
+// that fails to load stays all zero, and so fully transparent. Then indexes their
+// transparent pixels; the pictures are not to be changed after this.
 void loadImages(Images& images);
 
 } // namespace sg

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gfx/blit.h"
+#include "gfx/image.h"
 
 namespace sg {
 namespace {
@@ -111,6 +112,43 @@ TEST(Blit, IsIdempotentAndToleratesMissingImages) {
     const auto before = once;
     blit(once.data(), 0, 0, 20, 12, W, H, blank.data(), 0, 0, 20, 12);
     EXPECT_EQ(once, before);
+}
+
+} // namespace
+} // namespace sg
+
+namespace sg {
+namespace {
+
+// The transparent-pixel index only makes the blitter faster: with it, every region draws
+// exactly as without it, whether its rows are opaque, empty or mixed, clipped or not.
+TEST(Blit, TheTransparencyIndexChangesNothingDrawn) {
+    // A 64 x 16 source: opaque rows, empty rows and mixed rows of every kind.
+    constexpr int sw = 64, sh = 16;
+    std::vector<uint16_t> src(sw * sh);
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x) {
+            const bool opaque = y < 4 ? true : y < 8 ? false : y < 12 ? (x / 5) % 2 == 0 : x != 33;
+            src[y * sw + x] = opaque ? uint16_t(1 + y * sw + x) : 0;
+        }
+    std::vector<uint16_t> zeros((sw + 1) * sh);
+    countTransparentPixels(src.data(), sw, sh, zeros.data());
+    EXPECT_EQ(zeros[8 * (sw + 1) + 10], 5); // x 5..9 of a mixed row are transparent
+
+    uint32_t seed = 12345;
+    auto next = [&](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % uint32_t(range));
+    };
+    for (int n = 0; n < 2000; ++n) {
+        const int w = next(70), h = next(20), sx = next(70) - 3, sy = next(20) - 2;
+        const int dx = next(300) - 30, dy = next(360) - 20;
+        std::vector<uint16_t> plain(W * H, 0x4321), indexed(W * H, 0x4321);
+        blit(plain.data(), dx, dy, w, h, W, H, src.data(), sx, sy, sw, sh);
+        blit(indexed.data(), dx, dy, w, h, W, H, src.data(), sx, sy, sw, sh, zeros.data());
+        ASSERT_EQ(plain, indexed) << w << "x" << h << " from " << sx << "," << sy << " at " << dx
+                                  << "," << dy;
+    }
 }
 
 } // namespace
