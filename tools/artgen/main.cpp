@@ -1,0 +1,208 @@
+// artgen: draws the game's three pictures and writes them as 8-bit palettised BMPs.
+//
+//   artgen OUTDIR                 title.bmp, sprites.bmp and dialog.bmp
+//   artgen --preview OUTDIR       PNGs of the pictures as the game sees them: each at 1x,
+//                                 and a contact sheet of all three
+//   artgen --scale N IN.png OUT.png
+//                                 IN enlarged N times, pixels kept square and sharp
+//
+// The BMPs are the same byte for byte on every run.
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pictures.h"
+
+namespace {
+
+using art::Canvas;
+using art::Rgb;
+
+void put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+    put16(out, v & 0xffff);
+    put16(out, v >> 16);
+}
+
+// The game turns these into its transparent value; only pure black may be one.
+bool nearBlack(Rgb c) {
+    return c.r < 8 && c.g < 4 && c.b < 8;
+}
+
+bool encodeBmp(const Canvas& c, const char* name, std::vector<uint8_t>& out) {
+    std::vector<Rgb> palette(c.pixels.begin(), c.pixels.end());
+    palette.push_back(art::black);
+    std::sort(palette.begin(), palette.end());
+    palette.erase(std::unique(palette.begin(), palette.end()), palette.end());
+    // Sorted, so pure black is entry 0.
+    if (palette.size() > 256) {
+        std::fprintf(stderr, "artgen: %s has %zu colours, more than 256\n", name, palette.size());
+        return false;
+    }
+    for (const Rgb& p : palette)
+        if (p != art::black && nearBlack(p)) {
+            std::fprintf(stderr, "artgen: %s uses (%d, %d, %d), which would turn transparent\n",
+                         name, p.r, p.g, p.b);
+            return false;
+        }
+    std::map<Rgb, uint8_t> index;
+    for (size_t i = 0; i < palette.size(); ++i) index[palette[i]] = uint8_t(i);
+
+    const uint32_t pixelsOffset = 14 + 40 + 1024;
+    const uint32_t pixelBytes = uint32_t(c.width) * uint32_t(c.height); // widths are 4k
+    out.clear();
+    out.push_back('B');
+    out.push_back('M');
+    put32(out, pixelsOffset + pixelBytes);
+    put32(out, 0);
+    put32(out, pixelsOffset);
+    put32(out, 40);
+    put32(out, uint32_t(c.width));
+    put32(out, uint32_t(c.height));
+    put16(out, 1); // planes
+    put16(out, 8); // bits per pixel
+    put32(out, 0); // no compression
+    put32(out, pixelBytes);
+    put32(out, 2835); // 72 dpi
+    put32(out, 2835);
+    put32(out, 256);
+    put32(out, 0);
+    for (size_t i = 0; i < 256; ++i) {
+        const Rgb p = i < palette.size() ? palette[i] : art::black;
+        out.insert(out.end(), {p.b, p.g, p.r, 0});
+    }
+    for (int y = c.height - 1; y >= 0; --y)
+        for (int x = 0; x < c.width; ++x) out.push_back(index[c.at(x, y)]);
+    return true;
+}
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(f);
+}
+
+// What the game shows of a colour: RGB565, widened again by bit replication.
+Rgb asShown(Rgb c) {
+    if (nearBlack(c)) return art::black;
+    const int r = c.r >> 3, g = c.g >> 2, b = c.b >> 3;
+    return {uint8_t(r << 3 | r >> 2), uint8_t(g << 2 | g >> 4), uint8_t(b << 3 | b >> 2)};
+}
+
+bool writePng(const std::string& path, const Canvas& c) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, uint32_t(c.width), uint32_t(c.height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(size_t(c.width) * 3);
+    for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+            const Rgb p = c.at(x, y);
+            row[size_t(x) * 3] = p.r;
+            row[size_t(x) * 3 + 1] = p.g;
+            row[size_t(x) * 3 + 2] = p.b;
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
+bool readPng(const std::string& path, Canvas& out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> buffer(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr)) return false;
+    out = Canvas(int(image.width), int(image.height));
+    for (size_t i = 0; i < out.pixels.size(); ++i)
+        out.pixels[i] = {buffer[3 * i], buffer[3 * i + 1], buffer[3 * i + 2]};
+    return true;
+}
+
+Canvas enlarged(const Canvas& c, int n) {
+    Canvas out(c.width * n, c.height * n);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) out.set(x, y, c.at(x / n, y / n));
+    return out;
+}
+
+Canvas shown(const Canvas& c) {
+    Canvas out = c;
+    for (Rgb& p : out.pixels) p = asShown(p);
+    return out;
+}
+
+int preview(const std::string& dir) {
+    const Canvas title = shown(art::makeTitlePicture());
+    const Canvas sprites = shown(art::makeSpriteSheet());
+    const Canvas dialog = shown(art::makeDialogSheet());
+    // The contact sheet: the sprite sheet across the top, title and dialog sheet below,
+    // on a neutral grey so that the pictures' black stands out.
+    const int gap = 8;
+    Canvas sheet(gap + 1000 + gap, gap + 480 + gap + 370 + gap, Rgb{96, 96, 104});
+    sheet.blit(sprites, 0, 0, 1000, 480, gap, gap);
+    sheet.blit(title, 0, 0, 240, 320, gap, gap + 480 + gap);
+    sheet.blit(dialog, 0, 0, 240, 370, gap + 240 + gap, gap + 480 + gap);
+    bool ok = writePng(dir + "/pictures.png", sheet);
+    ok = writePng(dir + "/title-picture.png", title) && ok;
+    ok = writePng(dir + "/sprite-sheet.png", sprites) && ok;
+    ok = writePng(dir + "/dialog-sheet.png", dialog) && ok;
+    if (!ok) std::fprintf(stderr, "artgen: cannot write the previews in %s\n", dir.c_str());
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 2 && args[0] == "--preview") return preview(args[1]);
+    if (args.size() == 4 && args[0] == "--scale") {
+        const int n = std::atoi(args[1].c_str());
+        Canvas in(1, 1);
+        if (n < 1 || n > 8 || !readPng(args[2], in)) {
+            std::fprintf(stderr, "artgen: cannot read %s (or bad factor)\n", args[2].c_str());
+            return 1;
+        }
+        return writePng(args[3], enlarged(in, n)) ? 0 : 1;
+    }
+    if (args.size() != 1 || args[0].starts_with("-")) {
+        std::fprintf(stderr, "usage: artgen OUTDIR | artgen --preview OUTDIR | "
+                             "artgen --scale N IN.png OUT.png\n");
+        return 2;
+    }
+    const struct {
+        const char* name;
+        Canvas picture;
+    } pictures[] = {{"title.bmp", art::makeTitlePicture()},
+                    {"sprites.bmp", art::makeSpriteSheet()},
+                    {"dialog.bmp", art::makeDialogSheet()}};
+    for (const auto& p : pictures) {
+        std::vector<uint8_t> bytes;
+        if (!encodeBmp(p.picture, p.name, bytes)) return 1;
+        if (!writeFile(args[0] + "/" + p.name, bytes)) {
+            std::fprintf(stderr, "artgen: cannot write %s/%s\n", args[0].c_str(), p.name);
+            return 1;
+        }
+    }
+    return 0;
+}
