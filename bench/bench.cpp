@@ -79,8 +79,8 @@ void BM_BricksFrame(benchmark::State& st) {
 BENCHMARK(BM_BricksFrame);
 
 // A busy play frame through runFrame: stage 4's full field (with its black bricks), the
-// banner still up, the capsules waiting, the ball in flight below the bricks. Every
-// iteration starts from the same record, so every one measures the same frame.
+// banner still up, the capsules waiting, the ball in flight. Every iteration starts from
+// the same record, so every one measures the same frame.
 void BM_PlayFrame(benchmark::State& st) {
     auto game = std::make_unique<Game>();
     game->images = &images();
@@ -92,10 +92,14 @@ void BM_PlayFrame(benchmark::State& st) {
     s.stageFrame = 3;
     s.pointerX = 100;
     s.ballLaunched = 1;
-    s.ballX = 60;
-    s.ballY = 200;
+    // The ball moves into the coloured brick at row 3, column 3 and breaks it, and a
+    // capsule lies on the paddle's body: collisions, a point and a catch in every frame.
+    s.ballX = 94;
+    s.ballY = 54;
     s.ballDirX = 1.0;
     s.ballDirY = 1.0;
+    s.capsuleX[1] = 120;
+    s.capsuleY[1] = 250;
     const State start = s;
     for (auto _ : st) {
         s = start;
@@ -103,6 +107,8 @@ void BM_PlayFrame(benchmark::State& st) {
         benchmark::DoNotOptimize(game->backBuffer);
         benchmark::ClobberMemory();
     }
+    // One brick and the two-point capsule: three points, or the frame was not busy.
+    if (s.bricksBroken != 1 || s.scoreDigits[3] != 3) st.SkipWithError("no collision or catch");
 }
 BENCHMARK(BM_PlayFrame);
 
