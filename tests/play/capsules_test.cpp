@@ -6,6 +6,7 @@
 
 #include "game/game.h"
 #include "play/play.h"
+#include "play_fixture.h"
 #include "shell/headless/simulator.h"
 
 namespace sg {
@@ -150,6 +151,31 @@ TEST(Capsules, PaddlePictureIsCutFromItsStrip) {
                                 [](uint16_t p) { return p != 0; }))
             << frame;
     }
+}
+
+// Caught in play: the yellow capsule throws a ball that has touched the paddle back by 6
+// pixels, against its direction, for one move; the move after that is at base speed again.
+TEST(Capsules, YellowCapsuleJoltsTheBallBackForOneMove) {
+    PlayGame pg;
+    pg.setUp(2);
+    State& s = pg.s();
+    std::fill(std::begin(s.brickGrid), std::end(s.brickGrid), 0);
+    s.stageFrame = 20;
+    s.pointerX = 100; // paddle at 92: body x 104 to 158
+    pg.flying(100, 100, 1.0, 1.0);
+    s.speedBonusX = s.speedBonusY = 1.0;
+    s.capsuleX[1] = 120;
+    s.capsuleY[1] = 250;
+    pg.frames(1);
+    EXPECT_EQ(s.scoreDigits[3], 2);
+    EXPECT_EQ(s.ballX, 104);
+    EXPECT_EQ(s.ballY, 96);
+    pg.frames(1);
+    EXPECT_EQ(s.ballX, 98);
+    EXPECT_EQ(s.ballY, 102);
+    pg.frames(1);
+    EXPECT_EQ(s.ballX, 102);
+    EXPECT_EQ(s.ballY, 98);
 }
 
 } // namespace
