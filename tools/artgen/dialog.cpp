@@ -26,29 +26,29 @@ std::function<Rgb(int, int)> ramp(const Ramp& r, int h) {
 }
 
 // One capital or figure, without the empty descender rows.
-Mask glyph(char ch, int scale) {
+Mask glyph(char ch, int sx, int sy) {
     const Mask full = renderText(boldFont(), std::string(1, ch));
     Mask m(full.width, boldFont().ascent);
     for (int y = 0; y < m.height; ++y)
         for (int x = 0; x < m.width; ++x)
             if (full.get(x, y)) m.put(x, y);
-    return scaled(m, scale, scale);
+    return scaled(m, sx, sy);
 }
 
 // Letters one by one, each in its own colour, `gap` pixels apart. Returns the end x.
-int letters(Canvas& c, const std::string& text, int x, int y, int scale, int gap, int rim,
+int letters(Canvas& c, const std::string& text, int x, int y, int sx, int sy, int gap, int rim,
             const std::vector<Ramp>& ramps) {
     // Rims first, then faces, so a rim never cuts into the letter beside it.
     int cx = x;
     std::vector<int> xs;
     for (char ch : text) {
-        const Mask m = glyph(ch, scale);
+        const Mask m = glyph(ch, sx, sy);
         xs.push_back(cx);
         paint(c, grown(m, rim), cx - rim, y - rim, navy);
         cx += m.width + gap;
     }
     for (size_t i = 0; i < text.size(); ++i)
-        paint(c, glyph(text[i], scale), xs[i], y, ramp(ramps[i % ramps.size()], 9 * scale));
+        paint(c, glyph(text[i], sx, sy), xs[i], y, ramp(ramps[i % ramps.size()], 9 * sy));
     return cx - gap;
 }
 
@@ -61,16 +61,16 @@ Canvas makeDialogSheet() {
     {
         const std::string q = "REALLY?";
         int width = -2;
-        for (char ch : q) width += glyph(ch, 2).width + 2;
-        const int x = (142 - width) / 2, y = (40 - 18) / 2;
+        for (char ch : q) width += glyph(ch, 2, 3).width + 2;
+        const int x = (142 - width) / 2, y = (40 - 27) / 2 - 1;
         // A drop shadow under the rims gives the word some depth over the field.
         Canvas shadow(142, 40, black);
-        letters(shadow, q, x, y, 2, 2, 2, {whiteRamp});
+        letters(shadow, q, x, y, 2, 3, 2, 2, {whiteRamp});
         for (int j = 0; j < 40; ++j)
             for (int i = 0; i < 142; ++i)
                 if (shadow.at(i, j) != black && i + 2 < 142 && j + 2 < 40)
                     c.set(i + 2, j + 2, Rgb{46, 30, 90});
-        letters(c, q, x, y, 2, 2, 2, {whiteRamp, blueRamp, greenRamp, redRamp});
+        letters(c, q, x, y, 2, 3, 2, 2, {whiteRamp, blueRamp, greenRamp, redRamp});
     }
 
     // Countdown figures 9 to 4 in the first row and 3 to 0 in the second; the cell after 0
@@ -78,7 +78,7 @@ Canvas makeDialogSheet() {
     const char figures[2][6] = {{'9', '8', '7', '6', '5', '4'}, {'3', '2', '1', '0', 0, 0}};
     for (int row = 0; row < 2; ++row)
         for (int k = 0; k < 6 && figures[row][k]; ++k) {
-            const Mask m = italic(glyph(figures[row][k], 3), 5);
+            const Mask m = italic(glyph(figures[row][k], 3, 3), 5);
             const int x = 34 * k + (35 - m.width) / 2, y = 45 + 30 * row + 2;
             paint(c, grown(m, 1), x - 1, y - 1, navy);
             paint(c, m, x, y, [&m](int i, int j) {
@@ -89,15 +89,15 @@ Canvas makeDialogSheet() {
         }
 
     // Answers: YES in blue on the left, NO in white on the right.
-    letters(c, "YES", 2, 120 + 6, 2, 1, 1, {blueRamp});
-    letters(c, "NO", 81, 120 + 6, 2, 1, 1, {whiteRamp});
+    letters(c, "YES", 2, 120 + 6, 2, 2, 1, 1, {blueRamp});
+    letters(c, "NO", 81, 120 + 6, 2, 2, 1, 1, {whiteRamp});
 
     // Score figures: 16 wide but drawn 10 apart, so each keeps to its left 9 columns.
     for (int d = 0; d <= 9; ++d)
-        letters(c, std::to_string(d), 8 + 16 * d + 1, 346 + 3, 1, 0, 1, {redRamp});
+        letters(c, std::to_string(d), 8 + 16 * d + 1, 346 + 3, 1, 1, 0, 1, {redRamp});
     // SCORE: a red S and a blue CORE.
-    const int x = letters(c, "S", 185 + 2, 346 + 3, 1, 1, 1, {redRamp});
-    letters(c, "CORE", x + 2, 346 + 3, 1, 1, 1, {blueRamp});
+    const int x = letters(c, "S", 185 + 2, 346 + 3, 1, 1, 1, 1, {redRamp});
+    letters(c, "CORE", x + 2, 346 + 3, 1, 1, 1, 1, {blueRamp});
     return c;
 }
 

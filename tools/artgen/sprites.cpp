@@ -125,14 +125,15 @@ void continueButton(Canvas& c, int x, int y) {
 // The play screen's background: a woven pink and blue ground inside a teal frame, with a
 // calm panel for the score, the lives and the quit key.
 Rgb weave(int x, int y) {
+    // Muted, so that the bricks, the ball and the capsules stand out against it.
     static const Rgb pink[5] = {
-        {204, 120, 162}, {178, 94, 140}, {152, 74, 120}, {124, 56, 100}, {92, 40, 78}};
+        {146, 88, 128}, {124, 70, 110}, {106, 58, 94}, {86, 46, 78}, {64, 34, 62}};
     static const Rgb blues[5] = {
-        {104, 132, 208}, {78, 104, 184}, {60, 84, 158}, {44, 64, 130}, {32, 44, 96}};
+        {80, 98, 158}, {64, 82, 140}, {52, 68, 120}, {42, 56, 100}, {30, 40, 78}};
     const int u = x % 8, v = y % 8;
     const bool pinkOnTop = ((x / 8) + (y / 8)) % 2 == 0;
     auto across = [](int t) { return t <= 1 ? 0 : t <= 4 ? 1 : t == 5 ? 2 : 3; };
-    if (u == 7 && v == 7) return Rgb{40, 26, 58};
+    if (u == 7 && v == 7) return Rgb{30, 22, 46};
     if (pinkOnTop) {
         if (v == 7) return blues[4]; // the gap below shows the blue strand, in shadow
         int k = across(v);
