@@ -1,11 +1,14 @@
-// smallgame-sim [--save-dir DIR] [--seed N] [SCRIPT | -]
+// smallgame-sim [--save-dir DIR] [--seed N] [--bot] [--record FILE] [SCRIPT | -]
+// smallgame-sim --check FILE [--hashes FILE] [--write-hashes FILE] [--save-dir DIR]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "shell/headless/simulator.h"
 
@@ -13,26 +16,76 @@ namespace {
 
 int usage(const char* error) {
     if (error) std::fprintf(stderr, "smallgame-sim: %s\n", error);
-    std::fprintf(error ? stderr : stdout,
-                 "usage: smallgame-sim [--save-dir DIR] [--seed N] [SCRIPT | -]\n"
-                 "Runs a script of simulator commands (one a line) against the game, headless.\n");
+    std::fprintf(
+        error ? stderr : stdout,
+        "usage: smallgame-sim [--save-dir DIR] [--seed N] [--bot] [--record FILE] [SCRIPT | -]\n"
+        "       smallgame-sim --check FILE [--hashes FILE] [--write-hashes FILE]\n"
+        "Runs a script of simulator commands (one a line) against the game, headless.\n"
+        "  --bot            the bot plays from the start ('bot on')\n"
+        "  --record FILE    write what changes the game to FILE, as a replayable recording\n"
+        "  --check FILE     replay FILE and compare its last frame with the hash on its\n"
+        "                   '# final-hash HEX' line; with --hashes, every frame with the\n"
+        "                   list there (one hash a line), naming the first that differs\n"
+        "  --write-hashes FILE  write the hash of every frame of the run to FILE\n");
     return error ? 2 : 0;
+}
+
+std::string hex(uint64_t hash) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// The '# final-hash HEX' line of a recording, or an empty string.
+std::string expectedFinalHash(const std::string& script) {
+    std::istringstream in(script);
+    std::string line, found;
+    while (std::getline(in, line)) {
+        const auto at = line.find_first_not_of(" \t");
+        if (at == std::string::npos || line.compare(at, 13, "# final-hash ") != 0) continue;
+        std::istringstream words(line.substr(at + 13));
+        words >> found;
+    }
+    return found;
+}
+
+bool readHashList(const std::string& path, std::vector<std::string>& hashes) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string word;
+        if (words >> word) hashes.push_back(word);
+    }
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     sg::SimulatorOptions options;
-    std::string scriptPath = "-";
+    std::string scriptPath = "-", recordPath, checkPath, hashesPath, writeHashesPath;
     bool haveScript = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") return usage(nullptr);
-        if (arg == "--save-dir" || arg == "--seed") {
+        if (arg == "--bot") {
+            options.bot = true;
+        } else if (arg == "--save-dir" || arg == "--seed" || arg == "--record" ||
+                   arg == "--check" || arg == "--hashes" || arg == "--write-hashes") {
             if (i + 1 >= argc) return usage((arg + " needs a value").c_str());
             const std::string value = argv[++i];
             if (arg == "--save-dir") {
                 options.saveDir = value;
+            } else if (arg == "--record") {
+                recordPath = value;
+            } else if (arg == "--check") {
+                checkPath = value;
+            } else if (arg == "--hashes") {
+                hashesPath = value;
+            } else if (arg == "--write-hashes") {
+                writeHashesPath = value;
             } else {
                 char* end = nullptr;
                 errno = 0;
@@ -48,6 +101,39 @@ int main(int argc, char** argv) {
         } else {
             return usage(("unknown option '" + arg + "'").c_str());
         }
+    }
+    if (!checkPath.empty()) {
+        if (haveScript) return usage("--check takes its file instead of a script");
+        scriptPath = checkPath;
+    } else if (!hashesPath.empty()) {
+        return usage("--hashes goes with --check");
+    }
+
+    // A checked file is read whole first, for its '# final-hash' line; a script runs as
+    // its lines arrive, so that a script piped in line by line gets its answers at once.
+    std::string script;
+    std::ifstream file;
+    if (scriptPath != "-") {
+        file.open(scriptPath, std::ios::binary);
+        if (!file) {
+            std::fprintf(stderr, "smallgame-sim: cannot read %s\n", scriptPath.c_str());
+            return 2;
+        }
+    }
+    std::istream& input = scriptPath == "-" ? std::cin : file;
+    if (!checkPath.empty()) {
+        std::ostringstream all;
+        all << input.rdbuf();
+        script = all.str();
+    }
+    std::ofstream record;
+    if (!recordPath.empty()) {
+        record.open(recordPath, std::ios::binary | std::ios::trunc);
+        if (!record) {
+            std::fprintf(stderr, "smallgame-sim: cannot write %s\n", recordPath.c_str());
+            return 2;
+        }
+        options.record = &record;
     }
 
     // The simulator never touches the player's own save: by default it gets a new
@@ -68,16 +154,56 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         sg::Simulator sim(options);
-        if (scriptPath == "-") {
-            status = sim.run(std::cin, std::cout, std::cerr);
-        } else {
-            std::ifstream file(scriptPath);
-            if (!file) {
-                std::fprintf(stderr, "smallgame-sim: cannot read %s\n", scriptPath.c_str());
-                status = 2;
-            } else {
-                status = sim.run(file, std::cout, std::cerr);
+        std::vector<uint64_t> hashes;
+        const bool wantHashes = !checkPath.empty() || !writeHashesPath.empty();
+        if (wantHashes) sim.collectFrameHashes(&hashes);
+        std::istringstream whole(script);
+        status = sim.run(checkPath.empty() ? input : whole, std::cout, std::cerr);
+        sim.finishRecording();
+        const std::string finalHash = hex(sg::Simulator::frameHash(sim.game().backBuffer));
+        if (record.is_open())
+            record << "# frames " << sim.framesRun() << "\n# final-hash " << finalHash << "\n";
+        if (!writeHashesPath.empty()) {
+            std::ofstream out(writeHashesPath);
+            for (uint64_t h : hashes) out << hex(h) << "\n";
+            if (!out) {
+                std::fprintf(stderr, "smallgame-sim: cannot write %s\n", writeHashesPath.c_str());
+                status = status ? status : 2;
             }
+        }
+        if (!checkPath.empty() && status == 0) {
+            const std::string expected = expectedFinalHash(script);
+            std::vector<std::string> list;
+            if (!hashesPath.empty() && !readHashList(hashesPath, list)) {
+                std::fprintf(stderr, "smallgame-sim: cannot read %s\n", hashesPath.c_str());
+                status = 2;
+            } else if (expected.empty() && hashesPath.empty()) {
+                std::fprintf(stderr, "smallgame-sim: %s has no '# final-hash HEX' line\n",
+                             checkPath.c_str());
+                status = 2;
+            }
+            for (size_t i = 0; status == 0 && i < std::max(list.size(), hashes.size()); ++i) {
+                if (i < list.size() && i < hashes.size() && list[i] == hex(hashes[i])) continue;
+                if (i >= hashes.size())
+                    std::fprintf(stderr, "%s: the replay ran %zu frames, the list has %zu\n",
+                                 checkPath.c_str(), hashes.size(), list.size());
+                else if (i >= list.size())
+                    std::fprintf(stderr, "%s: the replay ran %zu frames, the list has only %zu\n",
+                                 checkPath.c_str(), hashes.size(), list.size());
+                else
+                    std::fprintf(stderr, "%s: frame %zu differs: expected %s, got %s\n",
+                                 checkPath.c_str(), i + 1, list[i].c_str(), hex(hashes[i]).c_str());
+                status = 1;
+            }
+            if (status == 0 && !expected.empty() && expected != finalHash) {
+                std::fprintf(stderr, "%s: final frame %llu differs: expected %s, got %s\n",
+                             checkPath.c_str(), static_cast<unsigned long long>(sim.framesRun()),
+                             expected.c_str(), finalHash.c_str());
+                status = 1;
+            }
+            if (status == 0)
+                std::printf("%s: ok, %llu frames, final hash %s\n", checkPath.c_str(),
+                            static_cast<unsigned long long>(sim.framesRun()), finalHash.c_str());
         }
     }
     std::cout.flush();

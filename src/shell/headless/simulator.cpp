@@ -1,5 +1,6 @@
 #include "shell/headless/simulator.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -114,6 +115,43 @@ std::u16string utf8ToUtf16(std::string_view text) {
     return out;
 }
 
+// UTF-16LE bytes to UTF-8, for a savefile line: false when the text holds what such a line
+// cannot carry (a line end, a comment sign, an unpaired surrogate).
+bool utf16ToUtf8(const uint8_t* bytes, int size, std::string& out) {
+    for (int i = 0; i + 1 < size; i += 2) {
+        uint32_t cp = bytes[i] | bytes[i + 1] << 8;
+        if (cp >= 0xd800 && cp < 0xdc00 && i + 3 < size) {
+            const uint32_t low = bytes[i + 2] | bytes[i + 3] << 8;
+            if (low < 0xdc00 || low >= 0xe000) return false;
+            cp = 0x10000 + ((cp - 0xd800) << 10) + (low - 0xdc00);
+            i += 2;
+        } else if (cp >= 0xd800 && cp < 0xe000) {
+            return false;
+        }
+        if (cp == '\n' || cp == '\r' || cp == '#') return false;
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xc0 | cp >> 6);
+            out += static_cast<char>(0x80 | (cp & 0x3f));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xe0 | cp >> 12);
+            out += static_cast<char>(0x80 | (cp >> 6 & 0x3f));
+            out += static_cast<char>(0x80 | (cp & 0x3f));
+        } else {
+            out += static_cast<char>(0xf0 | cp >> 18);
+            out += static_cast<char>(0x80 | (cp >> 12 & 0x3f));
+            out += static_cast<char>(0x80 | (cp >> 6 & 0x3f));
+            out += static_cast<char>(0x80 | (cp & 0x3f));
+        }
+    }
+    return true;
+}
+
+bool isColouredBrick(int32_t kind) {
+    return kind >= 1 && kind <= 6;
+}
+
 } // namespace
 
 const Images& sharedImages() {
@@ -128,12 +166,28 @@ const Images& sharedImages() {
 Simulator::Simulator(const SimulatorOptions& options)
     : game_(std::make_unique<Game>()),
       store_(std::make_unique<DirectorySaveStore>(options.saveDir)),
-      frameLimit_(options.frameLimit) {
+      frameLimit_(options.frameLimit), seed_(options.seed), record_(options.record) {
     game_->random.seed = options.seed;
     game_->saveStore = store_.get();
     game_->images = &sharedImages();
     shell_ = std::make_unique<Shell>(Shell{platform_, *game_});
     startUp(*shell_);
+    if (options.bot) {
+        bot_ = std::make_unique<Bot>(seed_);
+        botOn_ = true;
+    }
+    if (record_) {
+        *record_ << "# smallgame recording 1\nseed " << options.seed << "\n";
+        std::vector<uint8_t> bytes(1 << 16);
+        const int n = store_->read(bytes.data(), static_cast<int>(bytes.size()));
+        if (n >= 0) {
+            std::string text;
+            if (n % 2 == 0 && utf16ToUtf8(bytes.data(), n, text))
+                *record_ << "savefile " << text << "\n";
+            else
+                *record_ << "# the save file's content cannot be written as a savefile line\n";
+        }
+    }
 }
 
 Simulator::~Simulator() = default;
@@ -147,10 +201,80 @@ uint64_t Simulator::frameHash(const uint16_t* pixels) {
     return hash;
 }
 
+void Simulator::botActs() {
+    if (botOn_) bot_->act(*game_, [this](const Message& m) { send(m); });
+}
+
+void Simulator::send(const Message& m) {
+    if (record_) {
+        switch (m.kind) {
+        case MessageKind::StylusMove:
+            recordLine("move " + std::to_string(m.x) + " " + std::to_string(m.y));
+            break;
+        case MessageKind::StylusDown:
+            recordLine("tap " + std::to_string(m.x) + " " + std::to_string(m.y));
+            break;
+        case MessageKind::KeyDown:
+            recordLine("keydown " + std::to_string(m.wParam));
+            break;
+        case MessageKind::KeyUp:
+            recordLine("keyup " + std::to_string(m.wParam));
+            break;
+        case MessageKind::FocusLost:
+            recordLine("focus lost");
+            break;
+        case MessageKind::FocusGained:
+            recordLine("focus gained");
+            break;
+        default:
+            break;
+        }
+    }
+    windowProc(*shell_, m);
+}
+
+void Simulator::recordLine(const std::string& line) {
+    if (!record_) return;
+    finishRecording();
+    *record_ << line << "\n";
+}
+
+void Simulator::finishRecording() {
+    if (!record_ || pendingFrames_ == 0) return;
+    if (pendingFrames_ == 1)
+        *record_ << "frame\n";
+    else
+        *record_ << "frame " << pendingFrames_ << "\n";
+    pendingFrames_ = 0;
+}
+
+void Simulator::observe(int32_t gameStateBefore, int32_t ballLaunchedBefore) {
+    const State& s = game_->state;
+    if (gameStateBefore == statePlay) {
+        if (ballLaunchedBefore == 1 && s.ballLaunched == 0) ++stats_.ballsLost;
+        if (s.gameState == s.currentStage + 1) {
+            const bool bricksLeft =
+                std::any_of(std::begin(s.brickGrid), std::end(s.brickGrid), isColouredBrick);
+            ++(bricksLeft ? stats_.stagesSkipped : stats_.stagesCleared);
+            if (s.gameState == stateEnding) ++stats_.endings;
+        } else if (s.gameState == stateTitle) {
+            ++stats_.gamesOver;
+        }
+    }
+    if ((gameStateBefore == stateTitle || gameStateBefore == stateOptions) &&
+        s.gameState >= stateFirstSetup && s.gameState <= stateLastSetup)
+        ++stats_.gamesStarted;
+}
+
 void Simulator::runOneFrame() {
+    botActs();
+    const int32_t gameState = game_->state.gameState, ballLaunched = game_->state.ballLaunched;
     runFrame(*game_);
     presentFrame(*shell_);
     ++framesRun_;
+    ++pendingFrames_;
+    observe(gameState, ballLaunched);
+    if (frameHashes_) frameHashes_->push_back(frameHash(game_->backBuffer));
 }
 
 int Simulator::run(std::istream& script, std::ostream& out, std::ostream& err) {
@@ -208,7 +332,7 @@ int Simulator::runLine(std::string_view line, int lineNumber, std::ostream& out,
         m.kind = command == "move" ? MessageKind::StylusMove : MessageKind::StylusDown;
         m.x = x;
         m.y = y;
-        windowProc(*shell_, m);
+        send(m);
         return 0;
     }
     if (command == "keydown" || command == "keyup") {
@@ -218,7 +342,7 @@ int Simulator::runLine(std::string_view line, int lineNumber, std::ostream& out,
         Message m;
         m.kind = command == "keydown" ? MessageKind::KeyDown : MessageKind::KeyUp;
         m.wParam = code;
-        windowProc(*shell_, m);
+        send(m);
         return 0;
     }
     if (command == "focus") {
@@ -230,7 +354,7 @@ int Simulator::runLine(std::string_view line, int lineNumber, std::ostream& out,
             m.kind = MessageKind::FocusGained;
         else
             return fail("expected lost or gained, got", words[1]);
-        windowProc(*shell_, m);
+        send(m);
         return 0;
     }
     if (command == "set" || command == "expect") {
@@ -273,6 +397,9 @@ int Simulator::runLine(std::string_view line, int lineNumber, std::ostream& out,
         }
         if (!ok) return fail("bad number", valueWord);
         if (command == "set") {
+            std::string text(words[0]);
+            for (size_t i = 1; i < words.size(); ++i) (text += ' ') += words[i];
+            recordLine(text);
             if (f->type == FieldType::Double)
                 writeFieldDouble(s, *f, index, dv);
             else
@@ -335,6 +462,7 @@ int Simulator::runLine(std::string_view line, int lineNumber, std::ostream& out,
         uint32_t ms = 0;
         if (!parseInteger(words[1], ms)) return fail("bad number", words[1]);
         platform_.clock = ms;
+        recordLine("clock " + std::to_string(ms));
         return 0;
     }
     if (command == "pump") {
@@ -342,7 +470,15 @@ int Simulator::runLine(std::string_view line, int lineNumber, std::ostream& out,
         if (frameLimit_ != 0 && framesRun_ >= frameLimit_)
             return fail("more frames than the limit of " + std::to_string(frameLimit_) + ":",
                         command);
-        if (frameTick(*shell_)) ++framesRun_;
+        // The bot plays only the frames that run.
+        if (msUntilNextFrame(*shell_) == 0) botActs();
+        recordLine("pump");
+        const int32_t gameState = s.gameState, ballLaunched = s.ballLaunched;
+        if (frameTick(*shell_)) {
+            ++framesRun_;
+            observe(gameState, ballLaunched);
+            if (frameHashes_) frameHashes_->push_back(frameHash(game_->backBuffer));
+        }
         return 0;
     }
     if (command == "seed") {
@@ -350,6 +486,8 @@ int Simulator::runLine(std::string_view line, int lineNumber, std::ostream& out,
         uint32_t seed = 0;
         if (!parseInteger(words[1], seed)) return fail("bad number", words[1]);
         game_->random.seed = seed;
+        seed_ = seed;
+        recordLine("seed " + std::to_string(seed));
         return 0;
     }
     if (command == "savefile") {
@@ -367,6 +505,48 @@ int Simulator::runLine(std::string_view line, int lineNumber, std::ostream& out,
             err << where << "cannot write the save file in " << store_->folder() << "\n";
             return 1;
         }
+        recordLine("savefile " + std::string(text));
+        return 0;
+    }
+    if (command == "stats") {
+        if (!needArgs(0, 0)) return 2;
+        const int32_t points = s.scoreDigits[0] * 1000 + s.scoreDigits[1] * 100 +
+                               s.scoreDigits[2] * 10 + s.scoreDigits[3];
+        out << "{\"frames\":" << framesRun_ << ",\"stagesCleared\":" << stats_.stagesCleared
+            << ",\"stagesSkipped\":" << stats_.stagesSkipped
+            << ",\"ballsLost\":" << stats_.ballsLost << ",\"gamesStarted\":" << stats_.gamesStarted
+            << ",\"gamesOver\":" << stats_.gamesOver << ",\"endings\":" << stats_.endings
+            << ",\"score\":" << points << ",\"lives\":" << s.lives
+            << ",\"gameState\":" << s.gameState << "}\n"
+            << std::flush;
+        return 0;
+    }
+    if (command == "bot") {
+        if (!needArgs(1, 2)) return 2;
+        const std::string_view what = words[1];
+        if ((what == "on" || what == "off") && words.size() != 2)
+            return fail("'bot " + std::string(what) + "' takes nothing after it, got", words[2]);
+        if (what == "off") {
+            botOn_ = false;
+            return 0;
+        }
+        Preset preset = Preset::none;
+        if (what == "start") {
+            if (words.size() != 3) return fail("bot start takes easy, normal or hard:", what);
+            if (words[2] == "easy")
+                preset = Preset::easy;
+            else if (words[2] == "normal")
+                preset = Preset::normal;
+            else if (words[2] == "hard")
+                preset = Preset::hard;
+            else
+                return fail("expected easy, normal or hard, got", words[2]);
+        } else if (what != "on") {
+            return fail("expected on, off or start, got", what);
+        }
+        if (!bot_) bot_ = std::make_unique<Bot>(seed_);
+        botOn_ = true;
+        if (preset != Preset::none) bot_->startWith(preset);
         return 0;
     }
     return fail("unknown command", command);

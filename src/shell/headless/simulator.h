@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/game.h"
+#include "shell/headless/bot.h"
 #include "shell/headless/headless_platform.h"
 #include "shell/save_dir.h"
 
@@ -18,6 +20,21 @@ struct SimulatorOptions {
     // Most frames a run may take in all; 0 is no limit. A script that asks for more stops
     // with an error instead of running for ever (used when scripts come from a fuzzer).
     uint64_t frameLimit = 0;
+    bool bot = false; // start with the bot playing
+    // When set, everything that changes the game is written here in the script language,
+    // as the desktop game records: a replay of it gives the same frames without the bot.
+    std::ostream* record = nullptr;
+};
+
+// What the simulator saw happen, counted between frames from the record.
+struct SimulatorStats {
+    uint64_t stagesCleared = 0; // left play for the next stage with no coloured brick left
+    uint64_t stagesSkipped = 0; // left play for the next stage with bricks left (the field
+                                // passed the paddle, or the stage timer ran out)
+    uint64_t ballsLost = 0;
+    uint64_t gamesStarted = 0;
+    uint64_t gamesOver = 0; // back to the title from play: no balls left, or quit
+    uint64_t endings = 0;
 };
 
 class Simulator {
@@ -35,12 +52,21 @@ class Simulator {
     Shell& shell() { return *shell_; }
     HeadlessPlatform& platform() { return platform_; }
     uint64_t framesRun() const { return framesRun_; }
+    const SimulatorStats& stats() const { return stats_; }
+    // When set, the hash of every frame run from now on is appended to hashes.
+    void collectFrameHashes(std::vector<uint64_t>* hashes) { frameHashes_ = hashes; }
+    // Writes what is still pending to the recording (the last frames' count).
+    void finishRecording();
 
     // 64-bit FNV-1a over the back buffer, each pixel as two bytes little-endian.
     static uint64_t frameHash(const uint16_t* pixels);
 
   private:
     void runOneFrame();
+    void botActs();
+    void send(const Message& message); // to the window procedure, and to the recording
+    void recordLine(const std::string& line);
+    void observe(int32_t gameStateBefore, int32_t ballLaunchedBefore);
 
     std::unique_ptr<Images> images_;
     std::unique_ptr<Game> game_;
@@ -49,6 +75,13 @@ class Simulator {
     std::unique_ptr<DirectorySaveStore> store_;
     uint64_t framesRun_ = 0;
     uint64_t frameLimit_ = 0;
+    uint32_t seed_ = 1;
+    SimulatorStats stats_;
+    std::vector<uint64_t>* frameHashes_ = nullptr;
+    std::unique_ptr<Bot> bot_;
+    bool botOn_ = false;
+    std::ostream* record_ = nullptr;
+    uint64_t pendingFrames_ = 0; // frames run but not yet written to the recording
 };
 
 // The shared images, loaded once per process.
