@@ -272,6 +272,22 @@ TEST(Pictures, OverlappingDrawsStayClear) {
             for (int y = row; y < row + 30; ++y) EXPECT_EQ(pixel(dialog, 34 * k, y), 0);
 }
 
+// Only pure black is meant to be transparent: no other colour of the three pictures falls in
+// the near-black range that the conversion turns into the transparent value.
+TEST(Pictures, OnlyPureBlackTurnsTransparent) {
+    for (int id : {resourceTitle, resourceSprites, resourceDialog}) {
+        const Resource r = findBitmapResource(id);
+        ASSERT_GE(r.size, bitmapPixelsOffset) << id;
+        for (int i = 0; i < 256; ++i) {
+            const uint8_t* e = r.data + bitmapHeaderSize + 4 * i;
+            const uint8_t blue = e[0], green = e[1], red = e[2];
+            const bool pureBlack = red == 0 && green == 0 && blue == 0;
+            EXPECT_TRUE(pureBlack || convertColour(red, green, blue) != 0)
+                << "picture " << id << ", colour " << i;
+        }
+    }
+}
+
 // The lower right of the title picture carries the menu words: it stays calm.
 TEST(Pictures, TitleKeepsTheMenuAreaCalm) {
     const ImageView v = view(Sheet::title);
