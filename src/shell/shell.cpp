@@ -63,6 +63,18 @@ int gameMain(Shell& shell) {
     return static_cast<int>(shell.lastWParam);
 }
 
+namespace {
+
+// No window is a million pixels wide; held to this, a position leaves the play code room
+// to add its small offsets without overflowing.
+constexpr int32_t stylusLimit = 1 << 20;
+
+int32_t heldPosition(int32_t v) {
+    return v < -stylusLimit ? -stylusLimit : v > stylusLimit ? stylusLimit : v;
+}
+
+} // namespace
+
 int64_t windowProc(Shell& shell, const Message& message) {
     State& s = shell.game.state;
     switch (message.kind) {
@@ -79,12 +91,12 @@ int64_t windowProc(Shell& shell, const Message& message) {
     case MessageKind::StylusMove:
         // Positions are kept as signed numbers: a pointer just left of the window stays
         // negative instead of wrapping to a large x.
-        s.pointerX = message.x;
-        s.pointerY = message.y;
+        s.pointerX = heldPosition(message.x);
+        s.pointerY = heldPosition(message.y);
         return 0;
     case MessageKind::StylusDown:
-        s.tapX = message.x;
-        s.tapY = message.y;
+        s.tapX = heldPosition(message.x);
+        s.tapY = heldPosition(message.y);
         return 0;
     case MessageKind::FocusLost:
         shell.platform.suspend();

@@ -1,5 +1,6 @@
 // smallgame-sim [--save-dir DIR] [--seed N] [--bot] [--record FILE] [SCRIPT | -]
 // smallgame-sim --check FILE [--hashes FILE] [--write-hashes FILE] [--save-dir DIR]
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -182,7 +183,8 @@ int main(int argc, char** argv) {
                              checkPath.c_str());
                 status = 2;
             }
-            for (size_t i = 0; status == 0 && i < std::max(list.size(), hashes.size()); ++i) {
+            const size_t listed = hashesPath.empty() ? 0 : std::max(list.size(), hashes.size());
+            for (size_t i = 0; status == 0 && i < listed; ++i) {
                 if (i < list.size() && i < hashes.size() && list[i] == hex(hashes[i])) continue;
                 if (i >= hashes.size())
                     std::fprintf(stderr, "%s: the replay ran %zu frames, the list has %zu\n",

@@ -1,0 +1,94 @@
+// smallgame-sim --check: a replay is compared with its expected last frame, or frame by
+// frame with a list of hashes, and the first frame that differs is named.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "game/save_store_fake.h"
+
+namespace sg {
+namespace {
+
+struct Outcome {
+    int status;
+    std::string output;
+};
+
+Outcome sim(const std::string& arguments) {
+    const std::string command = std::string(SMALLGAME_SIM) + " " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    Outcome o{-1, {}};
+    if (!pipe) return o;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) o.output += buffer;
+    const int status = ::pclose(pipe);
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return o;
+}
+
+TEST(CheckMode, ComparesTheLastFrameAndNamesTheFirstFrameThatDiffers) {
+    TempFolder folder;
+    const std::string script = folder.file("game.sim"), recording = folder.file("game.rec"),
+                      hashes = folder.file("game.hashes");
+    std::ofstream(script) << "bot start easy\nframe 300\n";
+    ASSERT_EQ(sim("--seed 4 --record " + recording + " " + script).status, 0);
+    const std::string recorded = fileBytes(recording);
+    ASSERT_NE(recorded.find("# final-hash "), std::string::npos) << recorded;
+
+    Outcome o = sim("--check " + recording + " --write-hashes " + hashes);
+    EXPECT_EQ(o.status, 0) << o.output;
+    EXPECT_NE(o.output.find("ok, 300 frames"), std::string::npos) << o.output;
+    o = sim("--check " + recording + " --hashes " + hashes);
+    EXPECT_EQ(o.status, 0) << o.output;
+
+    // A different game: one more frame at the end.
+    std::ofstream(recording, std::ios::app) << "frame\n";
+    o = sim("--check " + recording);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.output.find("final frame 301 differs: expected "), std::string::npos) << o.output;
+    o = sim("--check " + recording + " --hashes " + hashes);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.output.find("the replay ran 301 frames, the list has only 300"), std::string::npos)
+        << o.output;
+
+    // A list with one frame changed names that frame.
+    std::string list = fileBytes(hashes);
+    const size_t line = 41 * 17; // frame 42
+    list[line] = list[line] == '0' ? '1' : '0';
+    std::ofstream(hashes) << list;
+    std::ofstream(recording) << recorded;
+    o = sim("--check " + recording + " --hashes " + hashes);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.output.find("frame 42 differs"), std::string::npos) << o.output;
+}
+
+TEST(CheckMode, MalformedRecordingsAreErrors) {
+    TempFolder folder;
+    const std::string file = folder.file("bad.sim");
+    struct Case {
+        const char* text;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"frame 3\n", 2, "no '# final-hash HEX' line"},
+        {"frame 3\nbogus\n# final-hash 0000000000000000\n", 2, "line 2: unknown command 'bogus'"},
+        {"frame 3\n# final-hash 0000000000000000\n", 1, "final frame 3 differs"},
+        {"# smallgame recording 1\nseed x\n", 2, "bad number 'x'"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(file) << c.text;
+        const Outcome o = sim("--check " + file);
+        EXPECT_EQ(o.status, c.status) << c.text << o.output;
+        EXPECT_NE(o.output.find(c.says), std::string::npos) << c.text << o.output;
+    }
+    EXPECT_EQ(sim("--check " + folder.file("missing.sim")).status, 2);
+    EXPECT_EQ(sim("--hashes " + file).status, 2);
+}
+
+} // namespace
+} // namespace sg
