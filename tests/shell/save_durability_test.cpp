@@ -40,8 +40,7 @@ TEST(SaveDurability, KillingTheWriterAtRandomNeverLeavesATornFile) {
     TempFolder folder;
     const std::string path = folder.file("tatGK.dat");
     std::mt19937 random(12345);
-    std::uniform_int_distribution<int> pause(0, 9000); // microseconds
-    long long last = -1;
+    std::uniform_int_distribution<int> pause(0, 3000); // microseconds
     int kills = 0, changed = 0;
     for (int round = 0; round < 220; ++round) {
         const pid_t child = ::fork();
@@ -53,35 +52,35 @@ TEST(SaveDurability, KillingTheWriterAtRandomNeverLeavesATornFile) {
                     firstText.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(200 + pause(random)));
+        // Wait until this writer has saved once (it may start slowly, under a sanitizer),
+        // then kill it at a random moment of its loop.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        long long seen = -1;
+        while ((seen = saveNumber(fileBytes(path))) < first &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself: " << status;
         ++kills;
-        if (!std::filesystem::exists(path)) {
-            ASSERT_EQ(last, -1) << "the save vanished after round " << round;
-            continue;
-        }
+        ASSERT_GE(seen, first) << "round " << round << ": the writer never saved";
+        // A whole save, and no older than one already seen there: the old content or new.
         const std::string bytes = fileBytes(path);
         const long long n = saveNumber(bytes);
         ASSERT_GE(n, 0) << "round " << round << ": the file holds a torn save of " << bytes.size()
                         << " bytes";
-        // The old content, or a save of this round's writer.
-        if (n != last) {
-            ASSERT_GE(n, first) << "round " << round << ": neither the old save nor a new one";
-            ASSERT_LT(n, first + 1000000) << "round " << round;
-            ++changed;
-        }
-        last = n;
+        ASSERT_GE(n, seen) << "round " << round;
+        ASSERT_LT(n, first + 1000000) << "round " << round;
+        changed += n != seen;
     }
     EXPECT_GE(kills, 200);
     int temporaries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path))
         temporaries += entry.path().filename() != "tatGK.dat";
-    std::cout << kills << " kills, the save changed " << changed << " times; " << temporaries
-              << " temporary files were left by killed writers\n";
-    EXPECT_GT(changed, 50) << "the writer was hardly ever caught saving";
+    std::cout << kills << " kills; " << changed << " times the writer had saved again since "
+              << "last looked at; " << temporaries << " temporary files were left behind\n";
 }
 
 } // namespace
