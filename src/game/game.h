@@ -47,8 +47,12 @@ void drawTitle(Game& game, int32_t x, int32_t y);
 void drawSprite(Game& game, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy);
 void drawDialog(Game& game, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy);
 
-// Truncation toward zero of a double position, as every move and placement does.
+// Truncation toward zero of a double position, as every move and placement does. A value
+// beyond the 32-bit range (only a hand-edited record gets there) saturates instead of
+// being undefined.
 inline int32_t truncateToInt(double v) {
+    if (!(v > -2147483649.0)) return v != v ? 0 : INT32_MIN;
+    if (!(v < 2147483648.0)) return INT32_MAX;
     return static_cast<int32_t>(v);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "game/game.h"
@@ -38,6 +39,24 @@ TEST(Dispatch, UnnamedStatesGiveBlackFramesForever) {
         }
         EXPECT_EQ(0, std::memcmp(&before, &g->state, sizeof before)) << code;
     }
+}
+
+} // namespace
+} // namespace sg
+
+namespace sg {
+namespace {
+
+TEST(Truncation, TowardZeroAndSaturatingBeyondTheRange) {
+    struct Case {
+        double in;
+        int32_t out;
+    };
+    const Case cases[] = {{104.5, 104},       {95.5, 95},          {-3.7, -3},
+                          {-0.2, 0},          {199.2, 199},        {2147483647.9, 2147483647},
+                          {1e300, INT32_MAX}, {-1e300, INT32_MIN}, {-2147483648.5, INT32_MIN}};
+    for (const Case& c : cases) EXPECT_EQ(truncateToInt(c.in), c.out) << c.in;
+    EXPECT_EQ(truncateToInt(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
 } // namespace
