@@ -1,0 +1,30 @@
+// The desktop game's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace sg {
+
+struct DesktopOptions {
+    int scale = 0; // 0: the largest whole factor that fits the screen
+    bool fullscreen = false;
+    std::string saveDir;    // empty: the user's data folder
+    std::string recordPath; // empty: no recording
+    std::string replayPath; // empty: live play
+    int maxFps = 0;         // 0: no bound beyond the game's own pacing
+    std::optional<uint32_t> seed;
+    int64_t quitAfterFrames = 0; // 0: run until closed
+    bool printHashAtExit = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Parses the arguments. Returns false with a one-line reason in error on a bad option.
+bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& options,
+                         std::string& error);
+
+extern const char* const desktopUsage;
+
+} // namespace sg

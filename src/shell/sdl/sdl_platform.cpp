@@ -1,0 +1,487 @@
+#include "shell/sdl/sdl_platform.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "shell/png.h"
+#include "shell/sdl/folders.h"
+#include "shell/sdl/view.h"
+
+namespace sg {
+
+namespace {
+
+// Room left for the window's title bar and frame when picking the scale.
+constexpr int decorationAllowance = 48;
+
+// The virtual-key code of a key, or -1 for a key the game has no code for.
+int virtualKey(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    switch (key) {
+    case SDLK_LEFT:
+        return 37;
+    case SDLK_UP:
+        return 38;
+    case SDLK_RIGHT:
+        return 39;
+    case SDLK_DOWN:
+        return 40;
+    case SDLK_SPACE:
+        return 32;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return 13;
+    case SDLK_ESCAPE:
+        return 27;
+    default:
+        return -1;
+    }
+}
+
+// A controller button as the key the handheld's button would send, or -1.
+int controllerKey(uint8_t button) {
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+        return 32; // the A button
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return 38;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return 40;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return 37;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return 39;
+    case SDL_CONTROLLER_BUTTON_START:
+        return 13;
+    default:
+        return -1;
+    }
+}
+
+// SDL falls back to drawing into memory when it finds no display. A window nobody can see
+// is no use to a player, so that counts as no display unless asked for by name.
+bool onRealDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) return false;
+    const std::string_view name = driver;
+    if (name != "offscreen" && name != "dummy") return true;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked != nullptr && name == asked;
+}
+
+// True when the renderer is GL drawn by the processor (llvmpipe and its kin).
+bool drawsInSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned glRenderer = 0x1F01;
+    const char* name =
+        getString != nullptr ? reinterpret_cast<const char*>(getString(glRenderer)) : nullptr;
+    return name != nullptr &&
+           (std::strstr(name, "llvmpipe") != nullptr || std::strstr(name, "softpipe") != nullptr ||
+            std::strstr(name, "Software Rasterizer") != nullptr);
+}
+
+bool isInput(MessageKind kind) {
+    return kind != MessageKind::Destroy && kind != MessageKind::Quit && kind != MessageKind::Other;
+}
+
+} // namespace
+
+SdlPlatform::SdlPlatform(const DesktopOptions& options, Game& game, SaveStore& saveStore)
+    : options_(options), game_(game), saveStore_(saveStore),
+      frame_(static_cast<size_t>(screenWidth) * screenHeight, 0),
+      shown_(static_cast<size_t>(screenWidth) * screenHeight, 1),
+      textureFormat_(SDL_PIXELFORMAT_RGB565) {}
+
+SdlPlatform::~SdlPlatform() {
+    closeDisplay();
+    closeInput();
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    if (videoStarted_) SDL_Quit();
+}
+
+bool SdlPlatform::bringRunningCopyForward() {
+    switch (instance_.claim()) {
+    case SingleInstance::Claim::First:
+        return false;
+    case SingleInstance::Claim::Forwarded:
+        std::printf("SmallGame is already running: its window has been brought forward.\n");
+        return true;
+    case SingleInstance::Claim::NoAnswer:
+        std::fprintf(stderr, "smallgame: %s\n", instance_.problem().c_str());
+        exitStatus_ = 1;
+        return true;
+    case SingleInstance::Claim::Unguarded:
+        std::fprintf(stderr, "smallgame: cannot make sure only one copy runs (%s)\n",
+                     instance_.problem().c_str());
+        return false;
+    }
+    return false;
+}
+
+bool SdlPlatform::createWindow() {
+    if (onStart && !onStart()) {
+        exitStatus_ = 1;
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+    if (started) videoStarted_ = true;
+    if (!started || !onRealDisplay()) {
+        std::fprintf(stderr, "smallgame: no display to open a window on (no X11 or Wayland); "
+                             "smallgame-sim runs the game without one\n");
+        exitStatus_ = 1;
+        return false;
+    }
+    int scale = options_.scale;
+    if (scale == 0) {
+        SDL_Rect usable{0, 0, screenWidth, screenHeight};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        scale = fittingScale(usable.w, usable.h - decorationAllowance);
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(" SmallGame ", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               screenWidth * scale, screenHeight * scale, flags);
+    if (window_ == nullptr) {
+        std::fprintf(stderr, "smallgame: cannot open a window: %s\n", SDL_GetError());
+        exitStatus_ = 1;
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, screenWidth / 2, screenHeight / 2);
+    return true;
+}
+
+bool SdlPlatform::openDisplay() {
+    // No vertical sync: the game's own pacer decides when frames come.
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer_ != nullptr && drawsInSoftware(renderer_) &&
+        std::getenv("SDL_RENDER_DRIVER") == nullptr) {
+        // A GL that draws in software (as under Xvfb, or without a graphics driver) costs
+        // several times what SDL's own software drawing does for our one picture.
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+    }
+    if (renderer_ == nullptr) {
+        // Straight to the window through X11, not through a GL texture again.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        // Software scaling is fast only between pictures of one format: convert the frame
+        // to the window's format first (SDL widens the channels as the screen would).
+        if (const Uint32 native = SDL_GetWindowPixelFormat(window_);
+            native != SDL_PIXELFORMAT_UNKNOWN && !SDL_ISPIXELFORMAT_INDEXED(native))
+            textureFormat_ = native;
+    }
+    if (renderer_ != nullptr)
+        texture_ = SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_STREAMING,
+                                     screenWidth, screenHeight);
+    if (texture_ == nullptr) {
+        std::fprintf(stderr, "smallgame: cannot draw in the window: %s\n", SDL_GetError());
+        exitStatus_ = 1;
+        return false;
+    }
+    draw(); // black until the first frame
+    return true;
+}
+
+void SdlPlatform::openInput() {
+    // Controllers announce themselves, at start and when plugged in later, as events.
+    inputOpen_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+}
+
+DisplayProperties SdlPlatform::displayProperties() {
+    return {screenWidth, screenHeight, 2, 2 * screenWidth, 16, 0};
+}
+
+KeyList SdlPlatform::defaultKeys() {
+    KeyList keys;
+    keys.up.code = 38;
+    keys.down.code = 40;
+    keys.left.code = 37;
+    keys.right.code = 39;
+    keys.a.code = 32; // Space, and a controller's A button
+    keys.b.code = 66;
+    keys.c.code = 67;
+    keys.start.code = 13;
+    return keys;
+}
+
+void SdlPlatform::closeDisplay() {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+}
+
+void SdlPlatform::closeInput() {
+    for (SDL_GameController* c : controllers_) SDL_GameControllerClose(c);
+    controllers_.clear();
+    if (inputOpen_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    inputOpen_ = false;
+}
+
+uint32_t SdlPlatform::tickCount() {
+    return SDL_GetTicks();
+}
+
+uint16_t* SdlPlatform::beginDraw() {
+    ++framesShown_;
+    lastShownTick_ = SDL_GetTicks();
+    return frame_.data();
+}
+
+void SdlPlatform::endDraw() {
+    // The frame is complete here: upload it whole and show it. A frame like the one on
+    // screen is not shown again (a still title screen then costs next to nothing).
+    if (texture_ == nullptr) return;
+    if (std::equal(frame_.begin(), frame_.end(), shown_.begin())) return;
+    shown_ = frame_;
+    if (textureFormat_ == SDL_PIXELFORMAT_RGB565) {
+        SDL_UpdateTexture(texture_, nullptr, frame_.data(), screenWidth * 2);
+    } else {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+        SDL_ConvertPixels(screenWidth, screenHeight, SDL_PIXELFORMAT_RGB565, frame_.data(),
+                          screenWidth * 2, textureFormat_, pixels, pitch);
+        SDL_UnlockTexture(texture_);
+    }
+    draw();
+}
+
+void SdlPlatform::draw() {
+    if (renderer_ == nullptr) return;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    const Viewport v = letterbox(w, h);
+    const SDL_Rect target{v.x, v.y, v.w, v.h};
+    // Black bars only where the picture leaves room for them.
+    if (v.w != w || v.h != h) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    SDL_RenderPresent(renderer_);
+}
+
+void SdlPlatform::toggleFullscreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    draw();
+}
+
+void SdlPlatform::savePicture() {
+    const std::string path = freshPictureName(picturesFolder());
+    std::string error;
+    if (writeFramePng(path, frame_.data(), screenWidth, screenHeight, error))
+        std::printf("Saved a picture of the frame: %s\n", path.c_str());
+    else
+        std::fprintf(stderr, "smallgame: %s\n", error.c_str());
+    std::fflush(stdout);
+}
+
+void SdlPlatform::raiseIfAsked() {
+    // Another start knocks at most once; looking a few times a second is soon enough.
+    const uint32_t now = SDL_GetTicks();
+    if (now - lastRaiseCheck_ < 100) return;
+    lastRaiseCheck_ = now;
+    if (!instance_.raiseRequested() || window_ == nullptr) return;
+    std::printf("Another start asked for SmallGame: bringing its window forward.\n");
+    std::fflush(stdout);
+    SDL_ShowWindow(window_);
+    SDL_RestoreWindow(window_);
+    SDL_RaiseWindow(window_);
+}
+
+bool SdlPlatform::translate(const SDL_Event& e, Message& m) {
+    m = Message{};
+    switch (e.type) {
+    case SDL_QUIT:
+        m.kind = MessageKind::Destroy;
+        return true;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            m.kind = MessageKind::Destroy;
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            m.kind = MessageKind::FocusGained;
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            m.kind = MessageKind::FocusLost;
+            return true;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+            draw();
+            return false;
+        default:
+            return false;
+        }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        const SDL_Keysym& k = e.key.keysym;
+        const size_t scancode = std::min<size_t>(k.scancode, std::size(swallowedKeys_) - 1);
+        if (e.type == SDL_KEYDOWN) {
+            const bool altEnter = k.sym == SDLK_RETURN && (k.mod & KMOD_ALT) != 0;
+            if (k.sym == SDLK_F11 || altEnter || k.sym == SDLK_F12) {
+                swallowedKeys_[scancode] = true;
+                if (e.key.repeat) return false;
+                if (k.sym == SDLK_F12)
+                    savePicture();
+                else
+                    toggleFullscreen();
+                return false;
+            }
+        } else if (swallowedKeys_[scancode]) {
+            swallowedKeys_[scancode] = false;
+            return false;
+        }
+        const int vk = virtualKey(k.sym);
+        if (vk < 0) return false;
+        m.kind = e.type == SDL_KEYDOWN ? MessageKind::KeyDown : MessageKind::KeyUp;
+        m.wParam = vk; // auto-repeat sets the flag again, as on the handheld
+        return true;
+    }
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN: {
+        // Touch reaches us as mouse events too (SDL makes them), so both are the stylus.
+        if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button != SDL_BUTTON_LEFT) return false;
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        const int x = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
+        const int y = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
+        const ClientPoint p = windowToClient(letterbox(w, h), x, y);
+        m.kind = e.type == SDL_MOUSEMOTION ? MessageKind::StylusMove : MessageKind::StylusDown;
+        m.x = p.x;
+        m.y = p.y;
+        return true;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which))
+            controllers_.push_back(c);
+        return false;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        if (SDL_GameController* c = SDL_GameControllerFromInstanceID(e.cdevice.which)) {
+            controllers_.erase(std::remove(controllers_.begin(), controllers_.end(), c),
+                               controllers_.end());
+            SDL_GameControllerClose(c);
+        }
+        return false;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+        const int vk = controllerKey(e.cbutton.button);
+        if (vk < 0) return false;
+        m.kind = e.type == SDL_CONTROLLERBUTTONDOWN ? MessageKind::KeyDown : MessageKind::KeyUp;
+        m.wParam = vk;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void SdlPlatform::deliver(const Message& m) {
+    if (recorder != nullptr) recorder->message(m, framesShown_);
+}
+
+bool SdlPlatform::takeReplayStep(Message& m) {
+    while (const Replay::Step* step = replay->next(framesShown_)) {
+        switch (step->kind) {
+        case Replay::Step::Kind::Seed:
+            game_.random.seed = step->seed;
+            if (recorder != nullptr)
+                recorder->step("seed " + std::to_string(step->seed), framesShown_);
+            break;
+        case Replay::Step::Kind::SaveFile:
+            saveStore_.write(step->saveBytes.data(), static_cast<int>(step->saveBytes.size()));
+            if (recorder != nullptr) {
+                std::string text;
+                saveTextForRecording(step->saveBytes, text);
+                recorder->step("savefile " + text, framesShown_);
+            }
+            break;
+        case Replay::Step::Kind::Input:
+            m = step->message;
+            return true;
+        }
+    }
+    return false;
+}
+
+void SdlPlatform::waitForClose(Message& m) {
+    // The recording has run out: keep its last frame on screen until the window closes.
+    if (!replayEndAnnounced_) {
+        replayEndAnnounced_ = true;
+        std::printf("The replay has ended after %llu frames; close the window to leave.\n",
+                    static_cast<unsigned long long>(framesShown_));
+        std::fflush(stdout);
+    }
+    for (;;) {
+        SDL_Event e;
+        raiseIfAsked();
+        if (SDL_WaitEventTimeout(&e, 100) == 0) continue;
+        if (translate(e, m) && !isInput(m.kind)) return;
+    }
+}
+
+bool SdlPlatform::peekMessage(Message& m) {
+    if (options_.quitAfterFrames > 0 && framesShown_ >= uint64_t(options_.quitAfterFrames) &&
+        !quitSent_) {
+        quitSent_ = true;
+        m = Message{};
+        m.kind = MessageKind::Destroy;
+        return true;
+    }
+    if (replay != nullptr && takeReplayStep(m)) {
+        deliver(m);
+        return true;
+    }
+    SDL_Event e;
+    for (;;) {
+        while (SDL_PollEvent(&e)) {
+            if (!translate(e, m)) continue;
+            if (replay != nullptr && isInput(m.kind)) continue; // live input is ignored
+            deliver(m);
+            return true;
+        }
+        raiseIfAsked();
+        if (replay != nullptr && replay->finished(framesShown_)) {
+            waitForClose(m);
+            return true;
+        }
+        // An upper bound on the frame rate: hold the pump back until the next frame may
+        // come, still answering events meanwhile.
+        if (options_.maxFps > 0 && framesShown_ > 0) {
+            const uint32_t period =
+                static_cast<uint32_t>((1000 + options_.maxFps - 1) / options_.maxFps);
+            const uint32_t elapsed = SDL_GetTicks() - lastShownTick_;
+            if (elapsed < period) {
+                SDL_WaitEventTimeout(nullptr, static_cast<int>(period - elapsed));
+                continue;
+            }
+        }
+        return false;
+    }
+}
+
+void SdlPlatform::waitForMessage(uint32_t ms) {
+    if (ms == 0) return;
+    // With a joystick attached SDL's own wait polls every millisecond; sleeping in short
+    // steps instead keeps both the controller and the processor happy.
+    if (SDL_NumJoysticks() > 0) {
+        SDL_Delay(std::min<uint32_t>(ms, 4));
+        return;
+    }
+    // Sleeps until an event arrives or the frame is due; the event stays queued.
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+}
+
+} // namespace sg

@@ -1,0 +1,89 @@
+// The desktop platform: an SDL2 window showing the 240 x 320 frame, with mouse, touch,
+// keyboard and game controllers as the handheld's stylus and buttons.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "shell/sdl/options.h"
+#include "shell/sdl/recording.h"
+#include "shell/sdl/single_instance.h"
+#include "shell/shell.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct _SDL_GameController;
+union SDL_Event;
+
+namespace sg {
+
+class SdlPlatform : public Platform {
+  public:
+    SdlPlatform(const DesktopOptions& options, Game& game, SaveStore& saveStore);
+    ~SdlPlatform() override;
+
+    // Set before start-up: called once this copy knows it is the one that runs, before the
+    // window opens. Returning false stops the start.
+    std::function<bool()> onStart;
+    Recorder* recorder = nullptr; // messages that reach the game are written here
+    Replay* replay = nullptr;     // when set, the messages come from here instead
+
+    bool bringRunningCopyForward() override;
+    bool createWindow() override;
+    bool openDisplay() override;
+    const char* oemInfo() override { return "SmallGame,SDL2 desktop"; }
+    void openInput() override;
+    DisplayProperties displayProperties() override;
+    KeyList defaultKeys() override;
+    void closeDisplay() override;
+    void closeInput() override;
+    bool peekMessage(Message& message) override;
+    uint32_t tickCount() override;
+    uint16_t* beginDraw() override;
+    void endDraw() override;
+    void suspend() override {}
+    void resume() override {}
+    void waitForMessage(uint32_t ms) override;
+
+    // 0, or the exit status when start-up failed on this side (no display, no answer).
+    int exitStatus() const { return exitStatus_; }
+    uint64_t framesShown() const { return framesShown_; }
+    const uint16_t* lastFrame() const { return frame_.data(); }
+
+  private:
+    // Turns one SDL event into a message. False when the event is not one for the game
+    // (window housekeeping, fullscreen, the picture key, controllers coming and going).
+    bool translate(const SDL_Event& event, Message& message);
+    bool takeReplayStep(Message& message);
+    void waitForClose(Message& message);
+    void draw();
+    void toggleFullscreen();
+    void savePicture();
+    void raiseIfAsked();
+    void deliver(const Message& message);
+
+    const DesktopOptions& options_;
+    Game& game_;
+    SaveStore& saveStore_;
+    SingleInstance instance_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    std::vector<_SDL_GameController*> controllers_;
+    std::vector<uint16_t> frame_; // the display memory the shell presents into
+    std::vector<uint16_t> shown_; // the frame last uploaded to the window
+    uint32_t textureFormat_ = 0;  // the frame's own RGB565 unless drawing in software
+    bool videoStarted_ = false;
+    bool inputOpen_ = false;
+    bool swallowedKeys_[512] = {}; // by scancode: key-downs used by the window itself
+    uint64_t framesShown_ = 0;
+    uint32_t lastShownTick_ = 0;
+    uint32_t lastRaiseCheck_ = 0;
+    bool quitSent_ = false;
+    bool replayEndAnnounced_ = false;
+    int exitStatus_ = 0;
+};
+
+} // namespace sg
