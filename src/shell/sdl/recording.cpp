@@ -163,8 +163,10 @@ void Recorder::message(const Message& m, uint64_t framesShown) {
         std::fprintf(file_, "focus %s\n", m.kind == MessageKind::FocusLost ? "lost" : "gained");
         break;
     default:
-        break; // closing the window is not part of the game
+        return; // closing the window is not part of the game
     }
+    // Kept on disk as it grows: a session that ends badly is the one worth replaying.
+    std::fflush(file_);
 }
 
 void Recorder::step(const std::string& line, uint64_t framesShown) {

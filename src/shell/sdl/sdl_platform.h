@@ -19,6 +19,9 @@ union SDL_Event;
 
 namespace sg {
 
+// What the desktop platform says it is: never the one device start-up treats apart.
+constexpr const char* desktopOemInfo = "SmallGame,SDL2 desktop";
+
 class SdlPlatform : public Platform {
   public:
     SdlPlatform(const DesktopOptions& options, Game& game, SaveStore& saveStore);
@@ -33,7 +36,7 @@ class SdlPlatform : public Platform {
     bool bringRunningCopyForward() override;
     bool createWindow() override;
     bool openDisplay() override;
-    const char* oemInfo() override { return "SmallGame,SDL2 desktop"; }
+    const char* oemInfo() override { return desktopOemInfo; }
     void openInput() override;
     DisplayProperties displayProperties() override;
     KeyList defaultKeys() override;

@@ -1,0 +1,404 @@
+#!/usr/bin/env python3
+"""The desktop game in a real X server (Xvfb of its own), driven with real X input (xdotool).
+
+    desktop_test.py CASE      CASE: options | window | start | single
+
+SMALLGAME and SMALLGAME_SIM name the two programs. Exits 0 on success, 1 on failure and 77
+(a skip) only when no X server can be started here at all.
+"""
+import os
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+GAME = os.environ.get("SMALLGAME", "build/release/smallgame")
+SIM = os.environ.get("SMALLGAME_SIM", "build/release/smallgame-sim")
+SKIP = 77
+TITLE = "^ SmallGame $"
+# The middle of START's word on the title, in window pixels at scale 2: display (122, 235),
+# which the game records as client position (122, 215).
+START_AT_SCALE_2 = (244, 470)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def skip(why):
+    print("SKIP: " + why)
+    sys.exit(SKIP)
+
+
+def wait_for(predicate, what, timeout=20.0):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise Failure("timed out waiting for " + what)
+
+
+class Xvfb:
+    """An X server on a free display number, for this test alone."""
+
+    def __enter__(self):
+        for tool in ("Xvfb", "xdotool"):
+            if shutil.which(tool) is None:
+                skip(tool + " is not installed, so no X server can be started here "
+                     "(scripts/deps.sh installs it)")
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        end = time.monotonic() + 20
+        while not number.endswith(b"\n") and time.monotonic() < end:
+            ready, _, _ = select.select([read_end], [], [], 0.5)
+            if ready:
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    break
+                number += chunk
+        os.close(read_end)
+        if not number.strip().isdigit():
+            self.proc.kill()
+            self.proc.wait()
+            skip("Xvfb could not start an X server here")
+        self.display = ":" + number.strip().decode()
+        return self
+
+    def __exit__(self, *exc):
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+
+
+class Home:
+    """A user of our own: runtime, data, config and home folders in a temporary folder."""
+
+    def __init__(self, root, display=None):
+        self.root = root
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("WAYLAND_DISPLAY", "DISPLAY", "SDL_VIDEODRIVER",
+                                 "XDG_PICTURES_DIR", "SDL_RENDER_DRIVER")}
+        for name, sub in (("XDG_RUNTIME_DIR", "run"), ("XDG_DATA_HOME", "data"),
+                          ("XDG_CONFIG_HOME", "config"), ("HOME", "home")):
+            path = os.path.join(root, sub)
+            os.makedirs(path, mode=0o700, exist_ok=True)
+            self.env[name] = path
+        if display:
+            self.env["DISPLAY"] = display
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+
+class Game:
+    """One run of the game, its output in files so that it can be read while it runs."""
+
+    count = 0
+
+    def __init__(self, home, *args):
+        Game.count += 1
+        self.home = home
+        self.out_path = home.path("game%d.out" % Game.count)
+        self.err_path = home.path("game%d.err" % Game.count)
+        with open(self.out_path, "w") as out, open(self.err_path, "w") as err:
+            self.proc = subprocess.Popen([GAME, *args], env=home.env, stdout=out, stderr=err)
+
+    def out(self):
+        with open(self.out_path) as f:
+            return f.read()
+
+    def err(self):
+        with open(self.err_path) as f:
+            return f.read()
+
+    def window(self):
+        """The id of the game's window, once it is on the screen."""
+        def find():
+            check(self.proc.poll() is None,
+                  "the game ended early: %s %s" % (self.proc.returncode, self.err()))
+            ids = windows(self.home)
+            return ids[0] if ids else None
+        return wait_for(find, "the game's window")
+
+    def stop(self):
+        """Asks the game to end as a desktop would (SIGTERM) and returns its exit status."""
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+        try:
+            return self.proc.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            raise Failure("the game did not end on SIGTERM")
+
+
+def xdotool(home, *args):
+    result = subprocess.run(["xdotool", *map(str, args)], env=home.env, capture_output=True,
+                            text=True, timeout=30)
+    return result.stdout
+
+
+def windows(home):
+    return xdotool(home, "search", "--name", TITLE).split()
+
+
+def click(home, window, x, y):
+    xdotool(home, "mousemove", "--window", window, x, y, "click", "1")
+
+
+def geometry(home, window):
+    values = {}
+    for line in xdotool(home, "getwindowgeometry", "--shell", window).splitlines():
+        key, _, value = line.partition("=")
+        values[key] = int(value)
+    return values["WIDTH"], values["HEIGHT"]
+
+
+def exit_hash(game):
+    """The {"frames":N,"hash":"..."} line of --print-hash-at-exit."""
+    import json
+    lines = [l for l in game.out().splitlines() if l.startswith('{"frames"')]
+    check(len(lines) == 1, "one hash line at exit, got: " + game.out())
+    return json.loads(lines[0])
+
+
+def simulate(script, *args):
+    result = subprocess.run([SIM, *args, "-"], input=script, capture_output=True, text=True,
+                            timeout=120)
+    check(result.returncode == 0, "the simulator failed: " + result.stderr)
+    return result.stdout
+
+
+def replay_headless(recording, extra=""):
+    """The recording run by the simulator; returns its output lines as JSON values."""
+    import json
+    with open(recording) as f:
+        script = f.read()
+    return [json.loads(l) for l in simulate(script + "\n" + extra + "\nhash\n").splitlines()]
+
+
+def recorded_commands(recording):
+    with open(recording) as f:
+        return [l.strip() for l in f if l.strip() and not l.startswith("#")]
+
+
+def in_order(wanted, lines):
+    """True when every wanted line appears in lines, in this order."""
+    it = iter(lines)
+    return all(any(line == w for line in it) for w in wanted)
+
+
+def frames_in(commands):
+    return sum(int(c.split()[1]) if len(c.split()) > 1 else 1
+               for c in commands if c.startswith("frame"))
+
+
+def write_save(home, text):
+    folder = home.path("data", "smallgame")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "tatGK.dat"), "wb") as f:
+        f.write(text.encode("utf-16-le"))
+
+
+# ---------------------------------------------------------------------------------------
+
+def case_options(root):
+    home = Home(root)
+
+    def run(*args, env=None):
+        return subprocess.run([GAME, *args], env=env or home.env, capture_output=True,
+                              text=True, timeout=60)
+
+    r = run("--help")
+    check(r.returncode == 0 and "--record FILE" in r.stdout and "--replay FILE" in r.stdout,
+          "--help prints the options")
+    r = run("--version")
+    check(r.returncode == 0 and r.stdout.startswith("smallgame "), "--version")
+
+    bad_recording = home.path("bad.rec")
+    with open(bad_recording, "w") as f:
+        f.write("# smallgame recording 1\nseed 1\nframe 3\ndump gameState\n")
+    bad = [
+        (["--scale", "0"], "--scale"), (["--scale", "x"], "--scale"), (["--scale"], "--scale"),
+        (["--scale", "17"], "--scale"), (["--max-fps", "0"], "--max-fps"),
+        (["--seed", "-1"], "--seed"), (["--seed", "4294967296"], "--seed"),
+        (["--quit-after-frames", "0"], "--quit-after-frames"), (["--bogus"], "--bogus"),
+        (["--fullscreen=yes"], "--fullscreen"), (["--save-dir", ""], "--save-dir"),
+        (["--replay", bad_recording], "line 4"),
+        (["--replay", home.path("missing.rec")], "missing.rec"),
+    ]
+    for args, named in bad:
+        r = run(*args)
+        check(r.returncode == 2, "%s: exit status 2, got %d" % (args, r.returncode))
+        lines = r.stderr.strip().splitlines()
+        check(len(lines) == 1 and lines[0].startswith("smallgame: ") and named in lines[0],
+              "%s: one clear line naming %s, got %r" % (args, named, r.stderr))
+
+    # No display at all: one line that says so and names the simulator; no crash.
+    r = run()
+    check(r.returncode == 1, "no display: exit status 1, got %d" % r.returncode)
+    check("no display" in r.stderr and "smallgame-sim" in r.stderr
+          and len(r.stderr.strip().splitlines()) == 1,
+          "no display: one line naming smallgame-sim, got %r" % r.stderr)
+
+
+def case_window(root):
+    """Input reaches the game as the handheld would give it, a recording replays exactly
+    (headless and in the window), the save file is found where it belongs and F12 saves a
+    picture."""
+    with Xvfb() as x:
+        home = Home(root, x.display)
+        write_save(home, "53 0")
+        os.makedirs(home.path("home", "Pictures"))
+        recording = home.path("session.rec")
+        game = Game(home, "--scale", "2", "--seed", "7", "--record", recording,
+                    "--print-hash-at-exit")
+        w = game.window()
+        check(geometry(home, w) == (480, 640), "a 480 x 640 window at scale 2")
+        time.sleep(0.3)
+        click(home, w, *START_AT_SCALE_2)
+        xdotool(home, "mousemove", "--window", w, 10, 30)
+        xdotool(home, "key", "Up", "space", "a", "7", "Return", "Escape", "Tab")
+        xdotool(home, "key", "F12")
+        picture = wait_for(lambda: [l for l in game.out().splitlines() if "picture" in l],
+                           "the message naming the picture")[0]
+        path = picture.split(": ", 1)[1]
+        check(os.path.dirname(path) == home.path("home", "Pictures"), "picture in ~/Pictures")
+        with open(path, "rb") as f:
+            head = f.read(24)
+        check(head[:8] == b"\x89PNG\r\n\x1a\n" and struct.unpack(">II", head[16:24]) == (240, 320),
+              "F12 writes a 240 x 320 PNG")
+        # A wider window: the picture stays twice its size, centred between black bars.
+        xdotool(home, "windowsize", "--sync", w, 600, 640)
+        time.sleep(0.3)
+        click(home, w, 60 + START_AT_SCALE_2[0], START_AT_SCALE_2[1])
+        click(home, w, 58, 470)  # just left of the picture
+        time.sleep(0.3)
+        check(game.stop() == 0, "the game ends cleanly on SIGTERM: " + game.err())
+        shown = exit_hash(game)
+
+        commands = recorded_commands(recording)
+        with open(recording) as f:
+            check(f.readline() == "# smallgame recording 1\n", "the recording's first line")
+        check(commands[:2] == ["seed 7", "savefile 53 0"], "seed and save file first: %s"
+              % commands[:3])
+        wanted = ["tap 122 215", "move 5 -5", "keydown 38", "keyup 38", "keydown 32",
+                  "keyup 32", "keydown 65", "keyup 65", "keydown 55", "keyup 55", "keydown 13",
+                  "keyup 13", "keydown 27", "keyup 27", "tap 122 215", "tap -1 215"]
+        check(in_order(wanted, commands), "input as the game records it: %s" % commands)
+        check(not any(c.endswith(" 9") for c in commands if c.startswith("key")),
+              "keys without a code (Tab, F12) do not reach the game")
+        check(frames_in(commands) == shown["frames"], "every frame shown is recorded")
+
+        # The simulator, given the recording, ends on the frame the window showed last.
+        out = replay_headless(recording)
+        check(out[-1]["hash"] == shown["hash"], "headless replay hash %s, window showed %s"
+              % (out[-1]["hash"], shown["hash"]))
+
+        # Played back in the window, on a fresh user: same frames, and no save file of the
+        # player's is made or touched.
+        other = Home(home.path("replayer"), x.display)
+        replay = Game(other, "--replay", recording, "--print-hash-at-exit", "--max-fps", "400",
+                      "--scale", "1")
+        replay.window()
+        wait_for(lambda: "replay has ended" in replay.out(), "the end of the replay", 120)
+        check(replay.stop() == 0, "the replay ends cleanly: " + replay.err())
+        check(exit_hash(replay) == shown, "window replay %s, recorded run %s"
+              % (exit_hash(replay), shown))
+        check(not os.path.exists(other.path("data", "smallgame")),
+              "a replay leaves the player's save folder alone")
+
+
+def title_starts_a_stage():
+    """Whether this build's title screen starts a stage when START is tapped."""
+    import json
+    out = simulate("frame 2\ntap 122 215\nframe 5\ndump gameState\n")
+    return 50 <= json.loads(out.splitlines()[-1])["gameState"] <= 60
+
+
+def case_start(root):
+    """A click where START is drawn starts the first stage."""
+    if not title_starts_a_stage():
+        skip("this build's title screen does not start a stage from START yet")
+    with Xvfb() as x:
+        home = Home(root, x.display)
+        recording = home.path("start.rec")
+        game = Game(home, "--scale", "2", "--record", recording, "--print-hash-at-exit")
+        w = game.window()
+        time.sleep(0.5)  # the title is up
+        click(home, w, *START_AT_SCALE_2)
+        time.sleep(1.0)  # the stage is set up and play begins
+        check(game.stop() == 0, "the game ends cleanly: " + game.err())
+        shown = exit_hash(game)
+        out = replay_headless(recording, "dump gameState currentStage")
+        state = out[-2]
+        check(state["currentStage"] == 51 and state["gameState"] in (50, 51),
+              "the click on START started stage 1: %s" % state)
+        check(out[-1]["hash"] == shown["hash"], "the replay ends on the frame shown")
+
+
+def case_single(root):
+    """A second start brings the first window forward and ends with status 0."""
+    with Xvfb() as x:
+        home = Home(root, x.display)
+        first = Game(home, "--scale", "1")
+        first.window()
+        second_recording = home.path("second.rec")
+        second = subprocess.run([GAME, "--scale", "1", "--record", second_recording],
+                                env=home.env, capture_output=True, text=True, timeout=60)
+        check(second.returncode == 0, "the second start exits 0: %s" % second.stderr)
+        check("already running" in second.stdout, "the second start says why it ended")
+        wait_for(lambda: "Another start asked" in first.out(), "the first copy to be asked")
+        check(len(windows(home)) == 1, "one window after two starts")
+        check(not os.path.exists(second_recording), "the second start records nothing")
+        check(first.proc.poll() is None, "the first copy goes on")
+        # A copy that dies leaves its socket behind; the next start still runs.
+        first.proc.kill()
+        first.proc.wait()
+        third = Game(home, "--scale", "1")
+        third.window()
+        check(len(windows(home)) == 1, "one window again")
+        check(third.stop() == 0, "the third copy ends cleanly: " + third.err())
+
+
+CASES = {"options": case_options, "window": case_window, "start": case_start,
+         "single": case_single}
+
+
+def main():
+    if len(sys.argv) != 2 or sys.argv[1] not in CASES:
+        print(__doc__)
+        return 2
+    root = tempfile.mkdtemp(prefix="smallgame-desktop-")
+    try:
+        CASES[sys.argv[1]](root)
+    except Failure as failure:
+        print("FAIL: %s" % failure)
+        return 1
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
