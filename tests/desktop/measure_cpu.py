@@ -33,7 +33,10 @@ def main():
         time.sleep(1.0)
         d.click(home, w, 122 * scale, 235 * scale)  # START; the title's interval is Easy's
         time.sleep(1.0)
-        d.xdotool(home, "key", "Up")
+        # Held for a few frames: a press and release between two frames goes unseen.
+        d.xdotool(home, "keydown", "Up")
+        time.sleep(0.2)
+        d.xdotool(home, "keyup", "Up")
         start_cpu, start = cpu_seconds(game.proc.pid), time.monotonic()
         i = 0
         while time.monotonic() - start < seconds:
