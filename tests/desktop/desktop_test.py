@@ -158,7 +158,7 @@ def xdotool(home, *args):
 
 
 def windows(home):
-    return xdotool(home, "search", "--name", TITLE).split()
+    return xdotool(home, "search", "--onlyvisible", "--name", TITLE).split()
 
 
 def click(home, window, x, y):
@@ -170,6 +170,7 @@ def geometry(home, window):
     for line in xdotool(home, "getwindowgeometry", "--shell", window).splitlines():
         key, _, value = line.partition("=")
         values[key] = int(value)
+    check("WIDTH" in values, "the window's size from xdotool: %s" % values)
     return values["WIDTH"], values["HEIGHT"]
 
 

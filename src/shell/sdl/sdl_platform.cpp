@@ -128,10 +128,6 @@ bool SdlPlatform::bringRunningCopyForward() {
 }
 
 bool SdlPlatform::createWindow() {
-    if (onStart && !onStart()) {
-        exitStatus_ = 1;
-        return false;
-    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
     if (started) videoStarted_ = true;
@@ -141,13 +137,18 @@ bool SdlPlatform::createWindow() {
         exitStatus_ = 1;
         return false;
     }
+    if (onStart && !onStart()) {
+        exitStatus_ = 1;
+        return false;
+    }
     int scale = options_.scale;
     if (scale == 0) {
         SDL_Rect usable{0, 0, screenWidth, screenHeight};
         SDL_GetDisplayUsableBounds(0, &usable);
         scale = fittingScale(usable.w, usable.h - decorationAllowance);
     }
-    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    // Hidden until the drawing is set up: SDL may make the window anew for it.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(" SmallGame ", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                screenWidth * scale, screenHeight * scale, flags);
@@ -188,6 +189,7 @@ bool SdlPlatform::openDisplay() {
         exitStatus_ = 1;
         return false;
     }
+    SDL_ShowWindow(window_);
     draw(); // black until the first frame
     return true;
 }
