@@ -314,6 +314,13 @@ def case_window(root):
         out = replay_headless(recording)
         check(out[-1]["hash"] == shown["hash"], "headless replay hash %s, window showed %s"
               % (out[-1]["hash"], shown["hash"]))
+        with open(recording) as f:
+            check("# final-hash %s\n" % shown["hash"] in f.read(),
+                  "the recording ends with the hash of the last frame shown")
+        checked = subprocess.run([SIM, "--check", recording], capture_output=True, text=True,
+                                 timeout=120)
+        check(checked.returncode == 0, "smallgame-sim --check accepts the recording: "
+              + checked.stdout + checked.stderr)
 
         # Played back in the window, on a fresh user: same frames, and no save file of the
         # player's is made or touched.

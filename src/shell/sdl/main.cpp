@@ -109,15 +109,15 @@ int main(int argc, char** argv) {
     shell.images = images.get();
     sg::gameMain(shell); // its result carries no meaning for a desktop program
     int status = platform.exitStatus();
-    if (!recorder.finish(platform.framesShown())) {
+    const uint64_t lastHash = sg::Simulator::frameHash(platform.lastFrame());
+    if (!recorder.finish(platform.framesShown(), lastHash)) {
         std::fprintf(stderr, "smallgame: the recording %s could not be written whole\n",
                      options.recordPath.c_str());
         status = 1;
     }
     if (options.printHashAtExit && platform.framesShown() > 0)
-        std::printf(
-            "{\"frames\":%llu,\"hash\":\"%016llx\"}\n",
-            static_cast<unsigned long long>(platform.framesShown()),
-            static_cast<unsigned long long>(sg::Simulator::frameHash(platform.lastFrame())));
+        std::printf("{\"frames\":%llu,\"hash\":\"%016llx\"}\n",
+                    static_cast<unsigned long long>(platform.framesShown()),
+                    static_cast<unsigned long long>(lastHash));
     return status;
 }

@@ -175,9 +175,12 @@ void Recorder::step(const std::string& line, uint64_t framesShown) {
     std::fprintf(file_, "%s\n", line.c_str());
 }
 
-bool Recorder::finish(uint64_t framesShown) {
+bool Recorder::finish(uint64_t framesShown, uint64_t finalHash) {
     if (file_ == nullptr) return true;
     catchUp(framesShown);
+    std::fprintf(file_, "# frames %llu\n# final-hash %016llx\n",
+                 static_cast<unsigned long long>(framesShown),
+                 static_cast<unsigned long long>(finalHash));
     const bool ok = std::ferror(file_) == 0;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;

@@ -29,8 +29,10 @@ class Recorder {
     void message(const Message& message, uint64_t framesShown);
     // A seed or save-file step of a replay being recorded again.
     void step(const std::string& line, uint64_t framesShown);
-    // Writes the frames run since the last message and closes the file.
-    bool finish(uint64_t framesShown);
+    // Writes the frames run since the last message, then the frame count and the hash of
+    // the last frame shown as comments (`smallgame-sim --check` compares that hash), and
+    // closes the file.
+    bool finish(uint64_t framesShown, uint64_t finalHash);
 
   private:
     void catchUp(uint64_t framesShown);
