@@ -63,6 +63,20 @@ void BM_Blit(benchmark::State& st) {
 }
 BENCHMARK(BM_Blit);
 
+// The same copy without the transparency index: every pixel goes through the select.
+void BM_BlitSelect(benchmark::State& st) {
+    auto game = std::make_unique<Game>();
+    const Images& i = images();
+    for (auto _ : st) {
+        std::memset(game->backBuffer, 0, sizeof game->backBuffer);
+        blit(game->backBuffer, 0, 0, 240, 320, screenWidth, screenHeight, i.spritePixels,
+             backgroundX, backgroundY, spriteWidth, spriteHeight);
+        benchmark::DoNotOptimize(game->backBuffer);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BlitSelect);
+
 void BM_BricksFrame(benchmark::State& st) {
     auto game = std::make_unique<Game>();
     game->images = &images();
