@@ -89,6 +89,13 @@ void writeSaveFile(Game& game) {
     if (game.saveStore) game.saveStore->write(bytes, 2 * length);
 }
 
+void saveStageBeingPlayed(Game& game) {
+    State& s = game.state;
+    s.savedStage = s.currentStage;
+    s.savedExtra = s.saveExtra;
+    writeSaveFile(game);
+}
+
 void readSaveFile(Game& game) {
     State& s = game.state;
     char16_t* text = s.saveTextBuffer;

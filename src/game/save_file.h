@@ -9,6 +9,8 @@ constexpr const char* saveFileName = "tatGK.dat";
 
 // Writes savedStage and savedExtra.
 void writeSaveFile(Game& game);
+// Every save of a game's end: the stage being played and the carried extra value.
+void saveStageBeingPlayed(Game& game);
 // Reads the file into loadedStage and loadedExtra.
 void readSaveFile(Game& game);
 

@@ -23,13 +23,6 @@ void capLives(State& s) {
     if (s.lives >= 0 && s.lives <= 4) s.livesDigitOffset = livesDigitOffsets[s.lives];
 }
 
-void saveStageBeingPlayed(Game& game) {
-    State& s = game.state;
-    s.savedExtra = s.saveExtra;
-    s.savedStage = s.currentStage;
-    writeSaveFile(game);
-}
-
 void loseBall(State& s) {
     s.paddleMode = 0;
     s.paddleAnimFrame = 0;

@@ -31,9 +31,7 @@ void leaveToTitle(Game& game) {
     s.gameState = stateTitle;
     s.extraBallCounter = 0;
     resetScore(s);
-    s.savedStage = s.currentStage;
-    s.savedExtra = s.saveExtra;
-    writeSaveFile(game);
+    saveStageBeingPlayed(game);
 }
 
 void closeDialog(State& s) {

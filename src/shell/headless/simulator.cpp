@@ -12,6 +12,7 @@
 #include "game/record_fields.h"
 #include "game/save_file.h"
 #include "shell/png.h"
+#include "shell/recording.h"
 
 namespace sg {
 
@@ -74,80 +75,6 @@ void appendFieldJson(std::string& out, const State& s, const FieldInfo& f) {
     out += ']';
 }
 
-// UTF-8 to UTF-16 code units; a malformed byte becomes U+FFFD.
-std::u16string utf8ToUtf16(std::string_view text) {
-    std::u16string out;
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        uint32_t cp = 0xfffd;
-        size_t len = 1;
-        if (c < 0x80)
-            cp = c;
-        else if ((c & 0xe0) == 0xc0)
-            len = 2, cp = c & 0x1f;
-        else if ((c & 0xf0) == 0xe0)
-            len = 3, cp = c & 0x0f;
-        else if ((c & 0xf8) == 0xf0)
-            len = 4, cp = c & 0x07;
-        else
-            len = 0;
-        bool ok = len > 0 && i + len <= text.size();
-        for (size_t k = 1; ok && k < len; ++k) {
-            const unsigned char d = static_cast<unsigned char>(text[i + k]);
-            if ((d & 0xc0) != 0x80)
-                ok = false;
-            else
-                cp = cp << 6 | (d & 0x3f);
-        }
-        if (!ok) {
-            cp = 0xfffd;
-            len = 1;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xd800 + (cp >> 10));
-            out += static_cast<char16_t>(0xdc00 + (cp & 0x3ff));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-        i += len;
-    }
-    return out;
-}
-
-// UTF-16LE bytes to UTF-8, for a savefile line: false when the text holds what such a line
-// cannot carry (a line end, a comment sign, an unpaired surrogate).
-bool utf16ToUtf8(const uint8_t* bytes, int size, std::string& out) {
-    for (int i = 0; i + 1 < size; i += 2) {
-        uint32_t cp = bytes[i] | bytes[i + 1] << 8;
-        if (cp >= 0xd800 && cp < 0xdc00 && i + 3 < size) {
-            const uint32_t low = bytes[i + 2] | bytes[i + 3] << 8;
-            if (low < 0xdc00 || low >= 0xe000) return false;
-            cp = 0x10000 + ((cp - 0xd800) << 10) + (low - 0xdc00);
-            i += 2;
-        } else if (cp >= 0xd800 && cp < 0xe000) {
-            return false;
-        }
-        if (cp == '\n' || cp == '\r' || cp == '#') return false;
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xc0 | cp >> 6);
-            out += static_cast<char>(0x80 | (cp & 0x3f));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xe0 | cp >> 12);
-            out += static_cast<char>(0x80 | (cp >> 6 & 0x3f));
-            out += static_cast<char>(0x80 | (cp & 0x3f));
-        } else {
-            out += static_cast<char>(0xf0 | cp >> 18);
-            out += static_cast<char>(0x80 | (cp >> 12 & 0x3f));
-            out += static_cast<char>(0x80 | (cp >> 6 & 0x3f));
-            out += static_cast<char>(0x80 | (cp & 0x3f));
-        }
-    }
-    return true;
-}
-
 bool isColouredBrick(int32_t kind) {
     return kind >= 1 && kind <= 6;
 }
@@ -182,7 +109,8 @@ Simulator::Simulator(const SimulatorOptions& options)
         const int n = store_->read(bytes.data(), static_cast<int>(bytes.size()));
         if (n >= 0) {
             std::string text;
-            if (n % 2 == 0 && utf16ToUtf8(bytes.data(), n, text))
+            bytes.resize(static_cast<size_t>(n));
+            if (saveTextForRecording(bytes, text))
                 *record_ << "savefile " << text << "\n";
             else
                 *record_ << "# the save file's content cannot be written as a savefile line\n";
@@ -206,30 +134,8 @@ void Simulator::botActs() {
 }
 
 void Simulator::send(const Message& m) {
-    if (record_) {
-        switch (m.kind) {
-        case MessageKind::StylusMove:
-            recordLine("move " + std::to_string(m.x) + " " + std::to_string(m.y));
-            break;
-        case MessageKind::StylusDown:
-            recordLine("tap " + std::to_string(m.x) + " " + std::to_string(m.y));
-            break;
-        case MessageKind::KeyDown:
-            recordLine("keydown " + std::to_string(m.wParam));
-            break;
-        case MessageKind::KeyUp:
-            recordLine("keyup " + std::to_string(m.wParam));
-            break;
-        case MessageKind::FocusLost:
-            recordLine("focus lost");
-            break;
-        case MessageKind::FocusGained:
-            recordLine("focus gained");
-            break;
-        default:
-            break;
-        }
-    }
+    std::string line;
+    if (record_ && recordedLine(m, line)) recordLine(line);
     windowProc(*shell_, m);
 }
 
@@ -495,12 +401,7 @@ int Simulator::runLine(std::string_view line, int lineNumber, std::ostream& out,
         std::string_view text = line.substr(line.find("savefile") + 8);
         if (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
         while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
-        const std::u16string units = utf8ToUtf16(text);
-        std::vector<uint8_t> bytes;
-        for (char16_t u : units) {
-            bytes.push_back(static_cast<uint8_t>(u & 0xff));
-            bytes.push_back(static_cast<uint8_t>(u >> 8));
-        }
+        const std::vector<uint8_t> bytes = saveBytesFromRecording(std::string(text));
         if (!store_->write(bytes.data(), static_cast<int>(bytes.size()))) {
             err << where << "cannot write the save file in " << store_->folder() << "\n";
             return 1;

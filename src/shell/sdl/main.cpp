@@ -13,7 +13,7 @@
 #include "shell/save_dir.h"
 #include "shell/sdl/folders.h"
 #include "shell/sdl/options.h"
-#include "shell/sdl/recording.h"
+#include "shell/recording.h"
 #include "shell/sdl/sdl_platform.h"
 #include "shell/shell.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shell/sdl/options.h"
-#include "shell/sdl/recording.h"
+#include "shell/recording.h"
 #include "shell/sdl/single_instance.h"
 #include "shell/shell.h"
 

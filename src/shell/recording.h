@@ -17,6 +17,9 @@ namespace sg {
 bool saveTextForRecording(const std::vector<uint8_t>& bytes, std::string& text);
 // The inverse: a `savefile` line's text as the file's UTF-16LE bytes.
 std::vector<uint8_t> saveBytesFromRecording(const std::string& text);
+// The script line that records a message ("move 3 4", "keydown 38", ...), or false for a
+// message that is not part of a game (closing the window).
+bool recordedLine(const Message& message, std::string& line);
 
 class Recorder {
   public:

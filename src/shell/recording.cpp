@@ -1,4 +1,4 @@
-#include "shell/sdl/recording.h"
+#include "shell/recording.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -142,29 +142,31 @@ void Recorder::catchUp(uint64_t framesShown) {
     }
 }
 
-void Recorder::message(const Message& m, uint64_t framesShown) {
-    if (file_ == nullptr) return;
+bool recordedLine(const Message& m, std::string& line) {
     switch (m.kind) {
     case MessageKind::KeyDown:
     case MessageKind::KeyUp:
-        catchUp(framesShown);
-        std::fprintf(file_, "%s %lld\n", m.kind == MessageKind::KeyDown ? "keydown" : "keyup",
-                     static_cast<long long>(m.wParam));
-        break;
+        line = (m.kind == MessageKind::KeyDown ? "keydown " : "keyup ") + std::to_string(m.wParam);
+        return true;
     case MessageKind::StylusMove:
     case MessageKind::StylusDown:
-        catchUp(framesShown);
-        std::fprintf(file_, "%s %d %d\n", m.kind == MessageKind::StylusMove ? "move" : "tap",
-                     static_cast<int>(m.x), static_cast<int>(m.y));
-        break;
+        line = (m.kind == MessageKind::StylusMove ? "move " : "tap ") + std::to_string(m.x) + " " +
+               std::to_string(m.y);
+        return true;
     case MessageKind::FocusLost:
     case MessageKind::FocusGained:
-        catchUp(framesShown);
-        std::fprintf(file_, "focus %s\n", m.kind == MessageKind::FocusLost ? "lost" : "gained");
-        break;
+        line = m.kind == MessageKind::FocusLost ? "focus lost" : "focus gained";
+        return true;
     default:
-        return; // closing the window is not part of the game
+        return false; // closing the window is not part of the game
     }
+}
+
+void Recorder::message(const Message& m, uint64_t framesShown) {
+    std::string line;
+    if (file_ == nullptr || !recordedLine(m, line)) return;
+    catchUp(framesShown);
+    std::fprintf(file_, "%s\n", line.c_str());
     // Kept on disk as it grows: a session that ends badly is the one worth replaying.
     std::fflush(file_);
 }
