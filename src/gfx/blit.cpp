@@ -29,6 +29,14 @@ void copyPixels(uint16_t* dst, const uint16_t* src, int32_t count) {
     }
 }
 
+// A select rather than a branch, so the compiler copies many pixels at a time.
+void selectPixels(uint16_t* __restrict dst, const uint16_t* __restrict src, int32_t count) {
+    for (int32_t j = 0; j < count; ++j) {
+        const uint16_t p = src[j];
+        dst[j] = p != 0 ? p : dst[j];
+    }
+}
+
 } // namespace
 
 void blit(uint16_t* destination, int32_t dx, int32_t dy, int32_t w, int32_t h,
@@ -52,25 +60,24 @@ void blit(uint16_t* destination, int32_t dx, int32_t dy, int32_t w, int32_t h,
     if (jBegin >= jEnd || iBegin >= iEnd) return;
 
     const int32_t count = static_cast<int32_t>(jEnd - jBegin);
-    for (int64_t i = iBegin; i < iEnd; ++i) {
-        const uint16_t* __restrict src = source + (sy + i) * sourceWidth + sx + jBegin;
-        uint16_t* __restrict dst = destination + (dy + i) * destinationWidth + dx + jBegin;
-        if (sourceZeroCounts != nullptr) {
-            // A span with no transparent pixel is copied outright, without reading what lies
-            // under it; a span of nothing but transparent pixels draws nothing.
-            const uint16_t* counts = sourceZeroCounts + (sy + i) * (sourceWidth + 1) + sx + jBegin;
-            const int32_t zeros = counts[count] - counts[0];
-            if (zeros == 0) {
-                copyPixels(dst, src, count);
-                continue;
-            }
-            if (zeros == count) continue;
-        }
-        // A select rather than a branch, so the compiler copies many pixels at a time.
-        for (int32_t j = 0; j < count; ++j) {
-            const uint16_t p = src[j];
-            dst[j] = p != 0 ? p : dst[j];
-        }
+    const int64_t rows = iEnd - iBegin;
+    const uint16_t* src = source + (sy + iBegin) * sourceWidth + sx + jBegin;
+    uint16_t* dst = destination + (dy + iBegin) * destinationWidth + dx + jBegin;
+    if (sourceZeroCounts == nullptr) {
+        for (int64_t i = 0; i < rows; ++i, src += sourceWidth, dst += destinationWidth)
+            selectPixels(dst, src, count);
+        return;
+    }
+    // A span with no transparent pixel is copied outright, without reading what lies under
+    // it; a span of nothing but transparent pixels draws nothing.
+    const uint16_t* counts = sourceZeroCounts + (sy + iBegin) * (sourceWidth + 1) + sx + jBegin;
+    for (int64_t i = 0; i < rows;
+         ++i, src += sourceWidth, dst += destinationWidth, counts += sourceWidth + 1) {
+        const int32_t zeros = counts[count] - counts[0];
+        if (zeros == 0)
+            copyPixels(dst, src, count);
+        else if (zeros != count)
+            selectPixels(dst, src, count);
     }
 }
 
