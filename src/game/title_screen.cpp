@@ -1,6 +1,7 @@
 #include "game/menu.h"
 #include "game/save_file.h"
 #include "game/screens.h"
+#include "play/play.h"
 #include "stages/score.h"
 
 namespace sg {
@@ -18,15 +19,7 @@ constexpr TapBox exitBox = {89, 154, 243, 253};
 
 // The fields of a new game, set on every title frame.
 void resetForNewGame(State& s) {
-    s.ballLaunched = 0;
-    s.paddleX = 120;
-    s.paddleY = 250;
-    s.ballX = 120;
-    s.ballY = 230;
-    s.ballDirX = 1.0;
-    s.ballDirY = 1.0;
-    s.speedBonusX = 0.0;
-    s.speedBonusY = 0.0;
+    placeBallAtStart(s);
     s.bricksBroken = 0;
     s.paddleMode = 0;
     s.paddleAnimFrame = 0;

@@ -29,15 +29,7 @@ void loseBall(State& s) {
     s.descentFrozen = 0;
     s.ballColourCycling = 0;
     s.ballMode = 0;
-    s.ballLaunched = 0;
-    s.paddleX = 120;
-    s.paddleY = 250;
-    s.ballX = 120;
-    s.ballY = 230;
-    s.ballDirX = 1.0;
-    s.ballDirY = 1.0;
-    s.speedBonusX = 0.0;
-    s.speedBonusY = 0.0;
+    placeBallAtStart(s);
     s.ballSpeedX = s.baseSpeedX;
     s.ballSpeedY = s.baseSpeedY;
     s.speedUpTimer = 0;
@@ -97,6 +89,18 @@ bool atEdge(const State& s, Edge edge) {
 }
 
 } // namespace
+
+void placeBallAtStart(State& s) {
+    s.ballLaunched = 0;
+    s.paddleX = 120;
+    s.paddleY = 250;
+    s.ballX = s.paddleX;
+    s.ballY = s.paddleY - 20;
+    s.ballDirX = 1.0;
+    s.ballDirY = 1.0;
+    s.speedBonusX = 0.0;
+    s.speedBonusY = 0.0;
+}
 
 void clampPointer(Game& game) {
     State& s = game.state;

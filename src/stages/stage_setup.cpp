@@ -1,4 +1,5 @@
 // The stage setup frames and the rules that run once in every play frame.
+#include "play/play.h"
 #include "stages/stages.h"
 
 namespace sg {
@@ -111,18 +112,10 @@ void setUpStage(Game& game, int n) {
 
     s.currentStage = 50 + n;
 
-    s.ballLaunched = 0;
-    s.paddleX = 120;
-    s.paddleY = 250;
-    s.ballX = s.paddleX;
-    s.ballY = s.paddleY - 20;
-    s.ballDirX = 1.0;
-    s.ballDirY = 1.0;
+    placeBallAtStart(s);
 
     s.ballSpeedX = s.baseSpeedX;
     s.ballSpeedY = s.baseSpeedY;
-    s.speedBonusX = 0.0;
-    s.speedBonusY = 0.0;
     s.speedUpTimer = 0;
     s.speedResetPending = 0;
 
