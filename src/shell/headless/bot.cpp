@@ -154,6 +154,7 @@ Bot::Bot(uint32_t seed)
     : scratch_(std::make_unique<Game>()), scratch2_(std::make_unique<Game>()),
       noSave_(std::make_unique<NoSaveStore>()) {
     random_.seed = seed ^ 0x5eed5eedu;
+    // The look-ahead copies carry no pictures: thinking draws nothing.
     scratch_->saveStore = noSave_.get();
     scratch2_->saveStore = noSave_.get();
 }
@@ -161,23 +162,12 @@ Bot::Bot(uint32_t seed)
 Bot::~Bot() = default;
 
 void Bot::thinkFrame(Game& game) {
-    State& s = game.state;
-    if (s.gameState != statePlay) {
+    // The play frame itself, without clearing the back buffer; the look-ahead copies carry
+    // no pictures, so its draw calls return at once.
+    if (game.state.gameState == statePlay)
+        playFrame(game);
+    else
         runFrame(game);
-        return;
-    }
-    // The play frame's steps in their order, less the pictures that only draw.
-    drawPaddle(game); // also steps the paddle's animation
-    clampPointer(game);
-    if (s.ballLaunched == 0) updateRestingBall(game);
-    if (s.ballLaunched == 1) updateBallInFlight(game);
-    buildPaddleZones(game);
-    if (s.ballLaunched == 1) applyPaddleHits(game);
-    buildCapsuleBoxes(game);
-    collideBricks(game);
-    applyStageRules(game);
-    catchCapsules(game);
-    updateQuitDialog(game);
 }
 
 void Bot::act(const Game& game, const std::function<void(const Message&)>& send) {
@@ -220,8 +210,6 @@ void Bot::actOnOptions(const State& s, const std::function<void(const Message&)>
 void Bot::startCopy(const Game& game) {
     scratch_->state = game.state;
     scratch_->random = game.random;
-    scratch_->images = game.images;
-    scratch2_->images = game.images;
 }
 
 // Runs the candidate in scratch2_ (already set up) until the ball comes back down to the
