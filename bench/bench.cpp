@@ -12,6 +12,7 @@
 #include "game/game.h"
 #include "gfx/blit.h"
 #include "gfx/image.h"
+#include "flow/flow.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "game/save_file.h"
-#include "shell/headless/simulator.h"
+#include "sim/simulator.h"
 
 namespace {
 

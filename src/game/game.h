@@ -39,9 +39,6 @@ struct Game {
     const Images* images = nullptr;
 };
 
-// One frame: clear the back buffer, then run the work of the state read once at the start.
-void runFrame(Game& game);
-
 // Copies of picture regions into the back buffer, clipped, pixel value 0 transparent.
 void drawTitle(Game& game, int32_t x, int32_t y);
 void drawSprite(Game& game, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy);

@@ -90,18 +90,6 @@ bool atEdge(const State& s, Edge edge) {
 
 } // namespace
 
-void placeBallAtStart(State& s) {
-    s.ballLaunched = 0;
-    s.paddleX = 120;
-    s.paddleY = 250;
-    s.ballX = s.paddleX;
-    s.ballY = s.paddleY - 20;
-    s.ballDirX = 1.0;
-    s.ballDirY = 1.0;
-    s.speedBonusX = 0.0;
-    s.speedBonusY = 0.0;
-}
-
 void clampPointer(Game& game) {
     State& s = game.state;
     if (s.paddleMode != 0) return;

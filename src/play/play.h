@@ -9,10 +9,6 @@ void playFrame(Game& game);
 void drawBrickGrid(Game& game);
 void drawLivesDisplay(Game& game);
 
-// The ball resting at the paddle's start, as a new game, a new stage and a lost ball leave
-// it: paddle at (120, 250), ball 20 pixels above it, direction (1.0, 1.0), no bonus.
-void placeBallAtStart(State& s);
-
 // The ball.
 void clampPointer(Game& game);
 void updateRestingBall(Game& game);

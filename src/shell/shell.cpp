@@ -1,4 +1,5 @@
 #include "shell/shell.h"
+#include "flow/flow.h"
 
 #include <cctype>
 #include <cstring>

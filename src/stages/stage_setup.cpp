@@ -1,5 +1,4 @@
 // The stage setup frames and the rules that run once in every play frame.
-#include "play/play.h"
 #include "stages/stages.h"
 
 namespace sg {
@@ -98,6 +97,18 @@ double stageDescent(const StageRow& row, double descentBase) {
 }
 
 } // namespace
+
+void placeBallAtStart(State& s) {
+    s.ballLaunched = 0;
+    s.paddleX = 120;
+    s.paddleY = 250;
+    s.ballX = s.paddleX;
+    s.ballY = s.paddleY - 20;
+    s.ballDirX = 1.0;
+    s.ballDirY = 1.0;
+    s.speedBonusX = 0.0;
+    s.speedBonusY = 0.0;
+}
 
 void parkAllCapsules(State& s) {
     for (int i = 0; i < capsuleCount; ++i) {

@@ -15,6 +15,10 @@ void loadStageLayout(int n, int32_t* grid);
 void setUpStage(Game& game, int n);
 // Once per play frame: frame count, banner, capsule fall, stage clear.
 void applyStageRules(Game& game);
+// The ball resting at the paddle's start, as a new game, a new stage and a lost ball leave
+// it: paddle at (120, 250), ball 20 pixels above it, direction (1.0, 1.0), no bonus.
+void placeBallAtStart(State& s);
+
 // Puts all five capsules aside at (500, 100), as every end of a stage does.
 void parkAllCapsules(State& s);
 

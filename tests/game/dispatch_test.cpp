@@ -6,7 +6,8 @@
 #include <memory>
 
 #include "game/game.h"
-#include "shell/headless/simulator.h"
+#include "sim/simulator.h"
+#include "flow/flow.h"
 
 namespace sg {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "game/game.h"
-#include "shell/headless/simulator.h"
+#include "sim/simulator.h"
 
 namespace sg {
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/menu_test_support.h"
+#include "flow/flow.h"
 
 namespace sg {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "gfx/image.h"
-#include "shell/headless/simulator.h"
+#include "sim/simulator.h"
 
 namespace sg {
 namespace {

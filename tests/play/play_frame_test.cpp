@@ -4,6 +4,7 @@
 
 #include "play/play.h"
 #include "play/play_fixture.h"
+#include "flow/flow.h"
 
 namespace sg {
 namespace {

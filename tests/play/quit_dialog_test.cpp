@@ -7,7 +7,7 @@
 
 #include "game/game.h"
 #include "play/play.h"
-#include "shell/headless/simulator.h"
+#include "sim/simulator.h"
 
 namespace sg {
 namespace {

@@ -9,7 +9,8 @@
 
 #include "game/game.h"
 #include "game/save_store_fake.h"
-#include "shell/headless/simulator.h"
+#include "sim/simulator.h"
+#include "flow/flow.h"
 
 namespace sg {
 namespace {

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "game/save_store_fake.h"
-#include "shell/headless/simulator.h"
+#include "sim/simulator.h"
 
 namespace sg {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/save_store_fake.h"
-#include "shell/headless/simulator.h"
+#include "sim/simulator.h"
 
 namespace sg {
 namespace {

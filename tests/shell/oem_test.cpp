@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "shell/headless/simulator.h"
+#include "sim/simulator.h"
 #include "shell/sdl/sdl_platform.h"
 #include "shell/shell.h"
 

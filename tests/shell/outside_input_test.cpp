@@ -7,7 +7,7 @@
 #include <string>
 
 #include "game/save_store_fake.h"
-#include "shell/headless/simulator.h"
+#include "sim/simulator.h"
 
 namespace sg {
 namespace {

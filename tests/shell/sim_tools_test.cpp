@@ -8,7 +8,7 @@
 
 #include "game/save_file.h"
 #include "game/save_store_fake.h"
-#include "shell/headless/simulator.h"
+#include "sim/simulator.h"
 
 namespace sg {
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/headless/simulator.h"
+#include "sim/simulator.h"
 
 namespace sg {
 namespace {

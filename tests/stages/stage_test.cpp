@@ -6,6 +6,7 @@
 #include "play/play.h"
 #include "play/play_fixture.h"
 #include "stages/stages.h"
+#include "flow/flow.h"
 
 namespace sg {
 namespace {

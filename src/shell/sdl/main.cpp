@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/game.h"
-#include "shell/headless/simulator.h"
+#include "shell/frame_hash.h"
 #include "shell/save_dir.h"
 #include "shell/sdl/folders.h"
 #include "shell/sdl/options.h"
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     shell.images = images.get();
     sg::gameMain(shell); // its result carries no meaning for a desktop program
     int status = platform.exitStatus();
-    const uint64_t lastHash = sg::Simulator::frameHash(platform.lastFrame());
+    const uint64_t lastHash = sg::frameHash(platform.lastFrame());
     if (!recorder.finish(platform.framesShown(), lastHash)) {
         std::fprintf(stderr, "smallgame: the recording %s could not be written whole\n",
                      options.recordPath.c_str());

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "shell/png.h"
+#include "png/png.h"
 #include "shell/sdl/folders.h"
 #include "shell/sdl/view.h"
 

@@ -1,4 +1,4 @@
-#include "shell/headless/bot.h"
+#include "bot/bot.h"
 
 #include <algorithm>
 #include <array>
@@ -7,6 +7,7 @@
 
 #include "play/play.h"
 #include "stages/stages.h"
+#include "flow/flow.h"
 
 namespace sg {
 

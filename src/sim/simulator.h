@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "game/game.h"
-#include "shell/headless/bot.h"
-#include "shell/headless/headless_platform.h"
+#include "shell/frame_hash.h"
+#include "bot/bot.h"
+#include "sim/headless_platform.h"
 #include "shell/save_dir.h"
 
 namespace sg {
@@ -57,9 +58,6 @@ class Simulator {
     void collectFrameHashes(std::vector<uint64_t>* hashes) { frameHashes_ = hashes; }
     // Writes what is still pending to the recording (the last frames' count).
     void finishRecording();
-
-    // 64-bit FNV-1a over the back buffer, each pixel as two bytes little-endian.
-    static uint64_t frameHash(const uint16_t* pixels);
 
   private:
     void runOneFrame();

@@ -1,4 +1,4 @@
-#include "shell/headless/simulator.h"
+#include "sim/simulator.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,8 +11,9 @@
 
 #include "game/record_fields.h"
 #include "game/save_file.h"
-#include "shell/png.h"
+#include "png/png.h"
 #include "shell/recording.h"
+#include "flow/flow.h"
 
 namespace sg {
 
@@ -119,15 +120,6 @@ Simulator::Simulator(const SimulatorOptions& options)
 }
 
 Simulator::~Simulator() = default;
-
-uint64_t Simulator::frameHash(const uint16_t* pixels) {
-    uint64_t hash = 14695981039346656037ull;
-    for (int i = 0; i < screenWidth * screenHeight; ++i) {
-        hash = (hash ^ (pixels[i] & 0xff)) * 1099511628211ull;
-        hash = (hash ^ (pixels[i] >> 8)) * 1099511628211ull;
-    }
-    return hash;
-}
 
 void Simulator::botActs() {
     if (botOn_) bot_->act(*game_, [this](const Message& m) { send(m); });

@@ -1,4 +1,4 @@
-#include "game/screens.h"
+#include "flow/flow.h"
 
 namespace sg {
 

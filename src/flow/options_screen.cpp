@@ -1,5 +1,5 @@
-#include "game/menu.h"
-#include "game/screens.h"
+#include "flow/menu.h"
+#include "flow/flow.h"
 
 namespace sg {
 

@@ -1,4 +1,4 @@
-#include "shell/png.h"
+#include "png/png.h"
 
 #include <cstdio>
 #include <png.h>

@@ -1,8 +1,8 @@
-#include "game/menu.h"
+#include "flow/menu.h"
 #include "game/save_file.h"
-#include "game/screens.h"
-#include "play/play.h"
+#include "flow/flow.h"
 #include "stages/score.h"
+#include "stages/stages.h"
 
 namespace sg {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/headless/simulator.h"
+#include "sim/simulator.h"
 
 namespace {
 
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
         std::istringstream whole(script);
         status = sim.run(checkPath.empty() ? input : whole, std::cout, std::cerr);
         sim.finishRecording();
-        const std::string finalHash = hex(sg::Simulator::frameHash(sim.game().backBuffer));
+        const std::string finalHash = hex(sg::frameHash(sim.game().backBuffer));
         if (record.is_open())
             record << "# frames " << sim.framesRun() << "\n# final-hash " << finalHash << "\n";
         if (!writeHashesPath.empty()) {
