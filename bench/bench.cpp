@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "flow/flow.h"
 #include "game/game.h"
 #include "gfx/blit.h"
 #include "gfx/image.h"
-#include "flow/flow.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "flow/flow.h"
 #include "play/play.h"
 #include "stages/stages.h"
-#include "flow/flow.h"
 
 namespace sg {
 

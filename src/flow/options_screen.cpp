@@ -1,5 +1,5 @@
-#include "flow/menu.h"
 #include "flow/flow.h"
+#include "flow/menu.h"
 
 namespace sg {
 

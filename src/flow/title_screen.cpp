@@ -1,6 +1,6 @@
+#include "flow/flow.h"
 #include "flow/menu.h"
 #include "game/save_file.h"
-#include "flow/flow.h"
 #include "stages/score.h"
 #include "stages/stages.h"
 

@@ -1,8 +1,13 @@
 #include "shell/shell.h"
-#include "flow/flow.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iostream>
+
+#include "flow/flow.h"
+#include "shell/recorder.h"
+#include "shell/replay.h"
 
 namespace sg {
 
@@ -43,25 +48,93 @@ int gameMain(Shell& shell) {
         shell.game.images = shell.images;
     }
     Platform& p = shell.platform;
-    while (shell.game.state.quitRequested != 1) {
-        // A destroyed window has posted its quit, which comes before anything else waiting.
-        if (shell.quitPosted) {
-            shell.quitPosted = false;
-            shell.lastWParam = 0;
-            break;
-        }
-        Message message;
-        if (p.peekMessage(message)) {
-            shell.lastWParam = message.wParam;
-            if (message.kind == MessageKind::Quit) break;
-            windowProc(shell, message);
-        } else if (!frameTick(shell)) {
-            p.waitForMessage(msUntilNextFrame(shell));
-        }
+    for (;;) {
+        const StepResult step = stepShell(shell, p.tickCount());
+        if (!step.running) break;
+        if (!step.frameShown) p.waitForMessage(step.sleepMs);
     }
     p.closeDisplay();
     p.closeInput();
     return static_cast<int>(shell.lastWParam);
+}
+
+namespace {
+
+bool isInput(MessageKind kind) {
+    return kind != MessageKind::Destroy && kind != MessageKind::Quit && kind != MessageKind::Other;
+}
+
+// A replay is shown at the game's own pace, from the tick of the last frame shown: the
+// record's lastFrameTick belongs to the recording's clock.
+bool replayFrameDue(const Shell& shell, uint32_t now) {
+    const uint32_t elapsed = now - shell.lastShownTick;
+    return shell.framesShown == 0 ||
+           (elapsed > static_cast<uint32_t>(shell.game.state.frameInterval) &&
+            elapsed >= shell.minFrameGap);
+}
+
+} // namespace
+
+StepResult stepShell(Shell& shell, uint32_t now) {
+    StepResult result;
+    Platform& p = shell.platform;
+    Message message;
+    while (p.peekMessage(message)) {
+        shell.lastWParam = message.wParam;
+        if (message.kind == MessageKind::Quit) {
+            result.running = false;
+            return result;
+        }
+        if (shell.replay != nullptr && isInput(message.kind)) continue; // the replay plays
+        if (shell.recorder != nullptr) {
+            Command c;
+            if (commandForMessage(message, c)) shell.recorder->write(c, shell.framesShown);
+        }
+        windowProc(shell, message);
+        // A destroyed window has posted its quit, which comes before anything else waiting.
+        if (shell.quitPosted) {
+            shell.quitPosted = false;
+            shell.lastWParam = 0;
+            result.running = false;
+            return result;
+        }
+    }
+
+    if (shell.replay != nullptr) {
+        if (replayFrameDue(shell, now)) {
+            result.frameShown =
+                shell.replay->advanceFrame(*shell.replayRunner, std::cout, std::cerr);
+            if (!result.frameShown) {
+                // The recording has run out: from here on the frames are the player's.
+                shell.replay = nullptr;
+                if (shell.onReplayEnded) shell.onReplayEnded();
+            }
+        }
+    } else {
+        result.frameShown = frameTickAt(shell, now);
+    }
+    if (result.frameShown) shell.lastShownTick = now;
+
+    // A session that ends badly loses at most the last second of its recording.
+    if (shell.recorder != nullptr && now - shell.lastRecorderWrite >= 1000) {
+        shell.recorder->writeFrames(shell.framesShown);
+        shell.lastRecorderWrite = now;
+    }
+
+    if (shell.game.state.quitRequested == 1 ||
+        (shell.quitAfterFrames != 0 && shell.framesShown >= shell.quitAfterFrames)) {
+        result.running = false;
+        return result;
+    }
+    if (shell.replay != nullptr) {
+        const uint32_t elapsed = now - shell.lastShownTick;
+        const uint32_t wait =
+            std::max(static_cast<uint32_t>(shell.game.state.frameInterval) + 1, shell.minFrameGap);
+        result.sleepMs = elapsed >= wait ? 0 : wait - elapsed;
+    } else {
+        result.sleepMs = msUntilNextFrameAt(shell, now);
+    }
+    return result;
 }
 
 namespace {
@@ -115,24 +188,40 @@ int64_t windowProc(Shell& shell, const Message& message) {
     return 0;
 }
 
-bool frameTick(Shell& shell) {
-    State& s = shell.game.state;
-    const uint32_t now = shell.platform.tickCount();
+bool frameDueAt(const Shell& shell, uint32_t now) {
+    const State& s = shell.game.state;
     // Unsigned arithmetic: a counter that wrapped past zero needs no special case.
-    if (now - s.lastFrameTick > static_cast<uint32_t>(s.frameInterval)) {
-        s.lastFrameTick = now;
-        runFrame(shell.game);
-        presentFrame(shell);
-        return true;
-    }
-    return false;
+    const uint32_t elapsed = now - s.lastFrameTick;
+    return elapsed > static_cast<uint32_t>(s.frameInterval) && elapsed >= shell.minFrameGap;
+}
+
+bool frameTickAt(Shell& shell, uint32_t now) {
+    if (!frameDueAt(shell, now)) return false;
+    shell.game.state.lastFrameTick = now;
+    runAndPresent(shell);
+    return true;
+}
+
+bool frameTick(Shell& shell) {
+    return frameTickAt(shell, shell.platform.tickCount());
+}
+
+uint32_t msUntilNextFrameAt(const Shell& shell, uint32_t now) {
+    const State& s = shell.game.state;
+    const uint32_t elapsed = now - s.lastFrameTick;
+    const uint64_t wait = std::max<uint64_t>(
+        static_cast<uint64_t>(static_cast<uint32_t>(s.frameInterval)) + 1, shell.minFrameGap);
+    return elapsed >= wait ? 0 : static_cast<uint32_t>(wait - elapsed);
 }
 
 uint32_t msUntilNextFrame(const Shell& shell) {
-    const State& s = shell.game.state;
-    const uint32_t elapsed = shell.platform.tickCount() - s.lastFrameTick;
-    const uint32_t interval = static_cast<uint32_t>(s.frameInterval);
-    return elapsed > interval ? 0 : interval - elapsed + 1;
+    return msUntilNextFrameAt(shell, shell.platform.tickCount());
+}
+
+void runAndPresent(Shell& shell) {
+    runFrame(shell.game);
+    presentFrame(shell);
+    ++shell.framesShown;
 }
 
 void presentFrame(Shell& shell) {

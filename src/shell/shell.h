@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "game/game.h"
 #include "gfx/image.h"
@@ -71,7 +72,13 @@ class Platform {
     virtual void waitForMessage(uint32_t ms) = 0;
 };
 
+class Recorder;
+class Replay;
+class ScriptRunner;
+
 struct Shell {
+    Shell(Platform& platform, Game& game) : platform(platform), game(game) {}
+
     Platform& platform;
     Game& game;
     Images* images = nullptr; // filled by gameMain's loadImages when set
@@ -79,7 +86,29 @@ struct Shell {
     KeyList keys{};
     bool quitPosted = false;
     int64_t lastWParam = 0;
+
+    // What a front end adds to the game's own pacing. A handheld ran the Hard preset's
+    // frames as fast as it could draw them; a PC would run a thousand a second, so frames
+    // start at least this many milliseconds apart (0: no bound).
+    uint32_t minFrameGap = 0;
+    uint64_t quitAfterFrames = 0; // leave after this many frames shown; 0: run until closed
+
+    uint64_t framesShown = 0; // frames run and presented
+    // Where the messages and commands that reach the game are written, if anywhere.
+    Recorder* recorder = nullptr;
+    // When set, the frames come from this recording, run by replayRunner, and live input
+    // is ignored; once it has ended the player takes over from its last frame.
+    Replay* replay = nullptr;
+    ScriptRunner* replayRunner = nullptr;
+    // Called once when the replay has run out and the player takes over.
+    std::function<void()> onReplayEnded;
+    uint32_t lastShownTick = 0;     // when the last frame of a replay was shown
+    uint32_t lastRecorderWrite = 0; // when the recorder last wrote out its frame count
 };
+
+// The front ends' frame cap: 8 ms is 125 frames a second, faster than the Normal preset's 91,
+// so only the Hard preset's back-to-back frames are held back by it.
+constexpr uint32_t defaultMinFrameGap = 8;
 
 // Returns 1 when the game can run, 0 when it cannot (or another copy runs).
 int startUp(Shell& shell);
@@ -87,12 +116,32 @@ int startUp(Shell& shell);
 int gameMain(Shell& shell);
 // Records one message's input into the state record. Returns the message's result.
 int64_t windowProc(Shell& shell, const Message& message);
+
+// What one step of the pump did.
+struct StepResult {
+    bool running = true;     // false: the pump is over (quit, the window destroyed, the
+                             // frame that set quitRequested, or the frames asked for shown)
+    bool frameShown = false; // a frame ran and was presented
+    uint32_t sleepMs = 0;    // the caller may sleep this long, or until a message arrives
+};
+
+// One pass of the pump's work at tick `now`: every message waiting, in order, to the window
+// procedure; then the pacer, which runs and presents a frame when one is due. The blocking
+// gameMain is a loop around it; a browser page calls it once per animation frame.
+StepResult stepShell(Shell& shell, uint32_t now);
+
 // Runs and presents a frame when more than frameInterval ms have passed since the last
-// frame start. Returns true when a frame ran.
+// frame start (and at least minFrameGap ms). Returns true when a frame ran.
 bool frameTick(Shell& shell);
-// Copies the back buffer to the display memory the platform grants.
-void presentFrame(Shell& shell);
+bool frameTickAt(Shell& shell, uint32_t now);
+// True when frameTickAt would run a frame at now.
+bool frameDueAt(const Shell& shell, uint32_t now);
 // Milliseconds until the pacer will run the next frame (0 when it is due now).
 uint32_t msUntilNextFrame(const Shell& shell);
+uint32_t msUntilNextFrameAt(const Shell& shell, uint32_t now);
+// One frame: runFrame, then the present; counts it in framesShown.
+void runAndPresent(Shell& shell);
+// Copies the back buffer to the display memory the platform grants.
+void presentFrame(Shell& shell);
 
 } // namespace sg

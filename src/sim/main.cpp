@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/replay.h"
 #include "sim/simulator.h"
 
 namespace {
@@ -29,25 +30,6 @@ int usage(const char* error) {
         "                   list there (one hash a line), naming the first that differs\n"
         "  --write-hashes FILE  write the hash of every frame of the run to FILE\n");
     return error ? 2 : 0;
-}
-
-std::string hex(uint64_t hash) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return text;
-}
-
-// The '# final-hash HEX' line of a recording, or an empty string.
-std::string expectedFinalHash(const std::string& script) {
-    std::istringstream in(script);
-    std::string line, found;
-    while (std::getline(in, line)) {
-        const auto at = line.find_first_not_of(" \t");
-        if (at == std::string::npos || line.compare(at, 13, "# final-hash ") != 0) continue;
-        std::istringstream words(line.substr(at + 13));
-        words >> found;
-    }
-    return found;
 }
 
 bool readHashList(const std::string& path, std::vector<std::string>& hashes) {
@@ -110,11 +92,14 @@ int main(int argc, char** argv) {
         return usage("--hashes goes with --check");
     }
 
-    // A checked file is read whole first, for its '# final-hash' line; a script runs as
-    // its lines arrive, so that a script piped in line by line gets its answers at once.
-    std::string script;
     std::ifstream file;
     if (scriptPath != "-") {
+        std::error_code ec;
+        if (std::filesystem::is_directory(scriptPath, ec)) {
+            std::fprintf(stderr, "smallgame-sim: %s is a folder, not a script\n",
+                         scriptPath.c_str());
+            return 2;
+        }
         file.open(scriptPath, std::ios::binary);
         if (!file) {
             std::fprintf(stderr, "smallgame-sim: cannot read %s\n", scriptPath.c_str());
@@ -122,11 +107,6 @@ int main(int argc, char** argv) {
         }
     }
     std::istream& input = scriptPath == "-" ? std::cin : file;
-    if (!checkPath.empty()) {
-        std::ostringstream all;
-        all << input.rdbuf();
-        script = all.str();
-    }
     std::ofstream record;
     if (!recordPath.empty()) {
         record.open(recordPath, std::ios::binary | std::ios::trunc);
@@ -156,36 +136,43 @@ int main(int argc, char** argv) {
     {
         sg::Simulator sim(options);
         std::vector<uint64_t> hashes;
-        const bool wantHashes = !checkPath.empty() || !writeHashesPath.empty();
-        if (wantHashes) sim.collectFrameHashes(&hashes);
-        std::istringstream whole(script);
-        status = sim.run(checkPath.empty() ? input : whole, std::cout, std::cerr);
+        if (!checkPath.empty() || !writeHashesPath.empty()) sim.collectFrameHashes(&hashes);
+        sg::Replay replay;
+        if (checkPath.empty()) {
+            // A script runs as its lines arrive, so that one piped in line by line gets its
+            // answers at once.
+            status = sim.run(input, std::cout, std::cerr);
+        } else {
+            std::string error;
+            if (!replay.load(input, error)) {
+                std::fprintf(stderr, "smallgame-sim: %s: %s\n", checkPath.c_str(), error.c_str());
+                status = 2;
+            } else {
+                while (replay.advanceFrame(sim.runner(), std::cout, std::cerr)) {
+                }
+                status = replay.status();
+            }
+        }
         sim.finishRecording();
-        const std::string finalHash = hex(sg::frameHash(sim.game().backBuffer));
-        if (record.is_open())
-            record << "# frames " << sim.framesRun() << "\n# final-hash " << finalHash << "\n";
+        const std::string finalHash = sg::hexHash(sg::frameHash(sim.game().backBuffer));
         if (!writeHashesPath.empty()) {
             std::ofstream out(writeHashesPath);
-            for (uint64_t h : hashes) out << hex(h) << "\n";
+            for (uint64_t h : hashes) out << sg::hexHash(h) << "\n";
             if (!out) {
                 std::fprintf(stderr, "smallgame-sim: cannot write %s\n", writeHashesPath.c_str());
                 status = status ? status : 2;
             }
         }
         if (!checkPath.empty() && status == 0) {
-            const std::string expected = expectedFinalHash(script);
             std::vector<std::string> list;
             if (!hashesPath.empty() && !readHashList(hashesPath, list)) {
                 std::fprintf(stderr, "smallgame-sim: cannot read %s\n", hashesPath.c_str());
                 status = 2;
-            } else if (expected.empty() && hashesPath.empty()) {
-                std::fprintf(stderr, "smallgame-sim: %s has no '# final-hash HEX' line\n",
-                             checkPath.c_str());
-                status = 2;
             }
             const size_t listed = hashesPath.empty() ? 0 : std::max(list.size(), hashes.size());
             for (size_t i = 0; status == 0 && i < listed; ++i) {
-                if (i < list.size() && i < hashes.size() && list[i] == hex(hashes[i])) continue;
+                if (i < list.size() && i < hashes.size() && list[i] == sg::hexHash(hashes[i]))
+                    continue;
                 if (i >= hashes.size())
                     std::fprintf(stderr, "%s: the replay ran %zu frames, the list has %zu\n",
                                  checkPath.c_str(), hashes.size(), list.size());
@@ -194,13 +181,23 @@ int main(int argc, char** argv) {
                                  checkPath.c_str(), hashes.size(), list.size());
                 else
                     std::fprintf(stderr, "%s: frame %zu differs: expected %s, got %s\n",
-                                 checkPath.c_str(), i + 1, list[i].c_str(), hex(hashes[i]).c_str());
+                                 checkPath.c_str(), i + 1, list[i].c_str(),
+                                 sg::hexHash(hashes[i]).c_str());
                 status = 1;
             }
-            if (status == 0 && !expected.empty() && expected != finalHash) {
+            const auto& expected = replay.finalHash();
+            if (status == 0 && !expected && hashesPath.empty()) {
+                // A session that ended badly (a crash, a kill) leaves no final hash.
+                std::fprintf(stderr,
+                             "%s: the recording was cut short (it has no final hash); it "
+                             "replays to frame %llu\n",
+                             checkPath.c_str(), static_cast<unsigned long long>(sim.framesRun()));
+                status = 1;
+            }
+            if (status == 0 && expected && sg::hexHash(*expected) != finalHash) {
                 std::fprintf(stderr, "%s: final frame %llu differs: expected %s, got %s\n",
                              checkPath.c_str(), static_cast<unsigned long long>(sim.framesRun()),
-                             expected.c_str(), finalHash.c_str());
+                             sg::hexHash(*expected).c_str(), finalHash.c_str());
                 status = 1;
             }
             if (status == 0)

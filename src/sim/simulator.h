@@ -7,11 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "bot/bot.h"
 #include "game/game.h"
 #include "shell/frame_hash.h"
-#include "bot/bot.h"
-#include "sim/headless_platform.h"
+#include "shell/recorder.h"
 #include "shell/save_dir.h"
+#include "shell/script_runner.h"
+#include "sim/headless_platform.h"
 
 namespace sg {
 
@@ -51,35 +53,30 @@ class Simulator {
 
     Game& game() { return *game_; }
     Shell& shell() { return *shell_; }
+    ScriptRunner& runner() { return *runner_; }
     HeadlessPlatform& platform() { return platform_; }
-    uint64_t framesRun() const { return framesRun_; }
+    uint64_t framesRun() const { return shell_->framesShown; }
     const SimulatorStats& stats() const { return stats_; }
     // When set, the hash of every frame run from now on is appended to hashes.
-    void collectFrameHashes(std::vector<uint64_t>* hashes) { frameHashes_ = hashes; }
-    // Writes what is still pending to the recording (the last frames' count).
+    void collectFrameHashes(std::vector<uint64_t>* hashes) { runner_->frameHashes = hashes; }
+    // Ends the recording: the last frames' count, the frame count and the final hash.
     void finishRecording();
 
   private:
-    void runOneFrame();
-    void botActs();
-    void send(const Message& message); // to the window procedure, and to the recording
-    void recordLine(const std::string& line);
+    int simulatorCommand(const Command& c, std::ostream& out, std::ostream& err,
+                         std::string_view where);
+    void send(const Message& message); // the bot's, to the window procedure and the recording
     void observe(int32_t gameStateBefore, int32_t ballLaunchedBefore);
 
-    std::unique_ptr<Images> images_;
     std::unique_ptr<Game> game_;
     HeadlessPlatform platform_;
     std::unique_ptr<Shell> shell_;
     std::unique_ptr<DirectorySaveStore> store_;
-    uint64_t framesRun_ = 0;
-    uint64_t frameLimit_ = 0;
-    uint32_t seed_ = 1;
+    std::unique_ptr<ScriptRunner> runner_;
+    std::unique_ptr<Recorder> recorder_;
     SimulatorStats stats_;
-    std::vector<uint64_t>* frameHashes_ = nullptr;
     std::unique_ptr<Bot> bot_;
     bool botOn_ = false;
-    std::ostream* record_ = nullptr;
-    uint64_t pendingFrames_ = 0; // frames run but not yet written to the recording
 };
 
 // The shared images, loaded once per process.

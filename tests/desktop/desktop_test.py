@@ -237,10 +237,11 @@ def case_options(root):
 
     bad_recording = home.path("bad.rec")
     with open(bad_recording, "w") as f:
-        f.write("# smallgame recording 1\nseed 1\nframe 3\ndump gameState\n")
+        f.write("# smallgame recording 1\nseed 1\nframe 3\nbot on\n")
     bad = [
         (["--scale", "0"], "--scale"), (["--scale", "x"], "--scale"), (["--scale"], "--scale"),
-        (["--scale", "17"], "--scale"), (["--max-fps", "0"], "--max-fps"),
+        (["--scale", "17"], "--scale"), (["--max-fps", "-1"], "--max-fps"),
+        (["--max-fps", "1001"], "--max-fps"),
         (["--seed", "-1"], "--seed"), (["--seed", "4294967296"], "--seed"),
         (["--quit-after-frames", "0"], "--quit-after-frames"), (["--bogus"], "--bogus"),
         (["--fullscreen=yes"], "--fullscreen"), (["--save-dir", ""], "--save-dir"),
@@ -329,9 +330,11 @@ def case_window(root):
                       "--scale", "1")
         replay.window()
         wait_for(lambda: "replay has ended" in replay.out(), "the end of the replay", 120)
+        check("after %d frames, on the recording's final frame (hash %s)"
+              % (shown["frames"], shown["hash"]) in replay.out(),
+              "the window replay ends on the recorded run's last frame %s: %s"
+              % (shown, replay.out()))
         check(replay.stop() == 0, "the replay ends cleanly: " + replay.err())
-        check(exit_hash(replay) == shown, "window replay %s, recorded run %s"
-              % (exit_hash(replay), shown))
         check(not os.path.exists(other.path("data", "smallgame")),
               "a replay leaves the player's save folder alone")
 

@@ -5,9 +5,9 @@
 #include <limits>
 #include <memory>
 
+#include "flow/flow.h"
 #include "game/game.h"
 #include "sim/simulator.h"
-#include "flow/flow.h"
 
 namespace sg {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "game/menu_test_support.h"
 #include "flow/flow.h"
+#include "game/menu_test_support.h"
 
 namespace sg {
 namespace {

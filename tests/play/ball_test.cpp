@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "flow/flow.h"
 #include "play/play.h"
 #include "play/play_fixture.h"
 #include "stages/stages.h"
-#include "flow/flow.h"
 
 namespace sg {
 namespace {

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "flow/flow.h"
 #include "game/game.h"
 #include "game/save_store_fake.h"
 #include "sim/simulator.h"
-#include "flow/flow.h"
 
 namespace sg {
 

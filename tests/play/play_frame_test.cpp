@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "flow/flow.h"
 #include "play/play.h"
 #include "play/play_fixture.h"
-#include "flow/flow.h"
 
 namespace sg {
 namespace {

@@ -7,10 +7,10 @@
 #include <sstream>
 #include <string>
 
+#include "flow/flow.h"
 #include "game/game.h"
 #include "game/save_store_fake.h"
 #include "sim/simulator.h"
-#include "flow/flow.h"
 
 namespace sg {
 namespace {

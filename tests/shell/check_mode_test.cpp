@@ -66,7 +66,10 @@ TEST(CheckMode, ComparesTheLastFrameAndNamesTheFirstFrameThatDiffers) {
     EXPECT_NE(o.output.find("frame 42 differs"), std::string::npos) << o.output;
 }
 
-TEST(CheckMode, MalformedRecordingsAreErrors) {
+// A recording that ended badly (a crash, a kill) has no final hash: it replays to its end
+// and says how far it got, as a failed check. A file that is no recording at all is an
+// error of its own.
+TEST(CheckMode, TellsACutShortRecordingFromAMalformedOne) {
     TempFolder folder;
     const std::string file = folder.file("bad.sim");
     struct Case {
@@ -75,18 +78,30 @@ TEST(CheckMode, MalformedRecordingsAreErrors) {
         const char* says;
     };
     const Case cases[] = {
-        {"frame 3\n", 2, "no '# final-hash HEX' line"},
-        {"frame 3\nbogus\n# final-hash 0000000000000000\n", 2, "line 2: unknown command 'bogus'"},
-        {"frame 3\n# final-hash 0000000000000000\n", 1, "final frame 3 differs"},
-        {"# smallgame recording 1\nseed x\n", 2, "bad number 'x'"},
+        {"# smallgame recording 1\nseed 2\nframe 3\n", 1,
+         "cut short (it has no final hash); it replays to frame 3"},
+        {"# smallgame recording 1\nframe 3\n# final-hash 0000000000000000\n", 1,
+         "final frame 3 differs"},
+        {"# smallgame recording 1\nframe 3\nbogus\n# final-hash 0000000000000000\n", 2,
+         "line 3: unknown command 'bogus'"},
+        {"# smallgame recording 1\nseed x\n", 2, "line 2: bad number 'x'"},
+        {"# smallgame recording 1\nbot on\nframe 3\n", 2,
+         "line 2: 'bot' is a command of the simulator's own scripts, not of a recording"},
+        {"frame 3\n# final-hash 0000000000000000\n", 2,
+         "line 1: not a recording: it must begin with '# smallgame recording 1'"},
+        {"", 2, "line 1: not a recording: it is empty"},
+        {"\xef\xbb\xbf# smallgame recording 1\r\nframe 2\r\n", 1, "replays to frame 2"},
     };
     for (const Case& c : cases) {
-        std::ofstream(file) << c.text;
+        std::ofstream(file, std::ios::binary) << c.text;
         const Outcome o = sim("--check " + file);
         EXPECT_EQ(o.status, c.status) << c.text << o.output;
         EXPECT_NE(o.output.find(c.says), std::string::npos) << c.text << o.output;
     }
     EXPECT_EQ(sim("--check " + folder.file("missing.sim")).status, 2);
+    EXPECT_EQ(sim("--check " + folder.path).status, 2);
+    EXPECT_EQ(sim("--check /dev/null").status, 2);
+    EXPECT_EQ(sim(folder.path).status, 2);
     EXPECT_EQ(sim("--hashes " + file).status, 2);
 }
 

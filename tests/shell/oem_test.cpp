@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "sim/simulator.h"
 #include "shell/sdl/sdl_platform.h"
 #include "shell/shell.h"
+#include "sim/simulator.h"
 
 namespace sg {
 namespace {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "flow/flow.h"
 #include "play/play.h"
 #include "play/play_fixture.h"
 #include "stages/stages.h"
-#include "flow/flow.h"
 
 namespace sg {
 namespace {

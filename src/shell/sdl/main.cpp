@@ -3,17 +3,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "game/game.h"
+#include "png/png.h"
 #include "shell/frame_hash.h"
+#include "shell/recorder.h"
+#include "shell/replay.h"
 #include "shell/save_dir.h"
 #include "shell/sdl/folders.h"
 #include "shell/sdl/options.h"
-#include "shell/recording.h"
 #include "shell/sdl/sdl_platform.h"
 #include "shell/shell.h"
 
@@ -55,11 +58,21 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // A recording is read whole before any window opens: a bad one is an error, not a game.
     std::unique_ptr<sg::Replay> replay;
     if (!options.replayPath.empty()) {
         replay = std::make_unique<sg::Replay>();
-        if (!replay->load(options.replayPath, error)) {
-            std::fprintf(stderr, "smallgame: %s\n", error.c_str());
+        std::error_code ec;
+        std::ifstream in;
+        if (!std::filesystem::is_directory(options.replayPath, ec))
+            in.open(options.replayPath, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "smallgame: cannot read the recording %s\n",
+                         options.replayPath.c_str());
+            return 2;
+        }
+        if (!replay->load(in, error)) {
+            std::fprintf(stderr, "smallgame: %s: %s\n", options.replayPath.c_str(), error.c_str());
             return 2;
         }
     }
@@ -86,38 +99,80 @@ int main(int argc, char** argv) {
     game->random.seed = seed;
     game->saveStore = &store;
 
-    sg::Recorder recorder;
     sg::SdlPlatform platform(options, *game, store);
-    platform.replay = replay.get();
+    sg::Shell shell{platform, *game};
+    shell.images = images.get();
+    shell.minFrameGap = options.maxFps < 0 ? sg::defaultMinFrameGap
+                        : options.maxFps == 0
+                            ? 0
+                            : static_cast<uint32_t>((1000 + options.maxFps - 1) / options.maxFps);
+    shell.quitAfterFrames = static_cast<uint64_t>(options.quitAfterFrames);
+
+    std::ofstream recording;
+    std::unique_ptr<sg::Recorder> recorder;
     if (!options.recordPath.empty()) {
-        platform.recorder = &recorder;
         // Opened only once this copy is sure to run, so a second start leaves it alone.
         platform.onStart = [&] {
-            if (!recorder.open(options.recordPath, error)) {
-                std::fprintf(stderr, "smallgame: %s\n", error.c_str());
+            recording.open(options.recordPath, std::ios::binary | std::ios::trunc);
+            if (!recording) {
+                std::fprintf(stderr, "smallgame: cannot write the recording %s\n",
+                             options.recordPath.c_str());
                 return false;
             }
-            std::vector<uint8_t> bytes(2 * sg::saveTextChars);
+            recorder = std::make_unique<sg::Recorder>(recording);
+            std::vector<uint8_t> bytes(sg::saveFileTextLimit);
             const int got = store.read(bytes.data(), static_cast<int>(bytes.size()));
             bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
-            recorder.writeHeader(seed, got >= 0 ? &bytes : nullptr);
+            recorder->writeHeader(seed, got >= 0 ? &bytes : nullptr);
+            shell.recorder = recorder.get();
             return true;
         };
     }
 
-    sg::Shell shell{platform, *game};
-    shell.images = images.get();
+    sg::ScriptRunner replayRunner(shell, store);
+    replayRunner.writePng = [](const std::string& path, const uint16_t* pixels, std::string& why) {
+        return sg::writeFramePng(path, pixels, sg::screenWidth, sg::screenHeight, why);
+    };
+    if (replay) {
+        shell.replay = replay.get();
+        shell.replayRunner = &replayRunner;
+        shell.onReplayEnded = [&] {
+            const uint64_t hash = sg::frameHash(game->backBuffer);
+            const auto& expected = replay->finalHash();
+            if (replay->status() != 0)
+                std::printf("The replay stopped at frame %llu.\n",
+                            static_cast<unsigned long long>(shell.framesShown));
+            else if (!expected)
+                std::printf("The replay has ended after %llu frames; the recording was cut "
+                            "short, so there is no final hash to compare.\n",
+                            static_cast<unsigned long long>(shell.framesShown));
+            else if (*expected == hash)
+                std::printf("The replay has ended after %llu frames, on the recording's final "
+                            "frame (hash %s).\n",
+                            static_cast<unsigned long long>(shell.framesShown),
+                            sg::hexHash(hash).c_str());
+            else
+                std::printf("The replay has ended after %llu frames, but its last frame differs "
+                            "from the recording's: expected %s, got %s.\n",
+                            static_cast<unsigned long long>(shell.framesShown),
+                            sg::hexHash(*expected).c_str(), sg::hexHash(hash).c_str());
+            std::printf("The game is yours from here.\n");
+            std::fflush(stdout);
+        };
+    }
+
     sg::gameMain(shell); // its result carries no meaning for a desktop program
     int status = platform.exitStatus();
+    if (replay && replay->status() != 0) status = replay->status();
     const uint64_t lastHash = sg::frameHash(platform.lastFrame());
-    if (!recorder.finish(platform.framesShown(), lastHash)) {
+    if (recorder && !recorder->finish(shell.framesShown, lastHash)) {
         std::fprintf(stderr, "smallgame: the recording %s could not be written whole\n",
                      options.recordPath.c_str());
         status = 1;
     }
-    if (options.printHashAtExit && platform.framesShown() > 0)
+    if (options.printHashAtExit && shell.framesShown > 0)
         std::printf("{\"frames\":%llu,\"hash\":\"%016llx\"}\n",
-                    static_cast<unsigned long long>(platform.framesShown()),
+                    static_cast<unsigned long long>(shell.framesShown),
                     static_cast<unsigned long long>(lastHash));
     return status;
 }

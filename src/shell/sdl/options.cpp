@@ -17,7 +17,8 @@ const char* const desktopUsage =
     "                         $XDG_DATA_HOME/smallgame, or ~/.local/share/smallgame)\n"
     "  --record FILE          write this session as a script smallgame-sim can replay\n"
     "  --replay FILE          play a recording back in the window (live input is ignored)\n"
-    "  --max-fps N            run at most N frames a second\n"
+    "  --max-fps N            run at most N frames a second (default 125, which only the\n"
+    "                         Hard preset reaches; 0 lifts the cap)\n"
     "  --seed N               seed of the random source (default: picked from the clock)\n"
     "  --quit-after-frames N  close the game after N frames have been shown\n"
     "  --print-hash-at-exit   print the FNV-1a hash of the last frame shown when leaving\n"
@@ -76,9 +77,9 @@ bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& opti
                 return false;
             }
         } else if (arg == "--max-fps") {
-            if (!parseNumber(value, options.maxFps) || options.maxFps < 1 ||
+            if (!parseNumber(value, options.maxFps) || options.maxFps < 0 ||
                 options.maxFps > 1000) {
-                error = bad + " (a whole number from 1 to 1000)";
+                error = bad + " (a whole number from 0 to 1000; 0 lifts the cap)";
                 return false;
             }
         } else if (arg == "--seed") {

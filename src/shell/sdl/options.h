@@ -13,7 +13,7 @@ struct DesktopOptions {
     std::string saveDir;    // empty: the user's data folder
     std::string recordPath; // empty: no recording
     std::string replayPath; // empty: live play
-    int maxFps = 0;         // 0: no bound beyond the game's own pacing
+    int maxFps = -1;        // -1: the shell's default cap; 0: no bound beyond the game's pacing
     std::optional<uint32_t> seed;
     int64_t quitAfterFrames = 0; // 0: run until closed
     bool printHashAtExit = false;

@@ -89,10 +89,6 @@ bool drawsInSoftware(SDL_Renderer* renderer) {
             std::strstr(name, "Software Rasterizer") != nullptr);
 }
 
-bool isInput(MessageKind kind) {
-    return kind != MessageKind::Destroy && kind != MessageKind::Quit && kind != MessageKind::Other;
-}
-
 } // namespace
 
 SdlPlatform::SdlPlatform(const DesktopOptions& options, Game& game, SaveStore& saveStore)
@@ -235,8 +231,6 @@ uint32_t SdlPlatform::tickCount() {
 }
 
 uint16_t* SdlPlatform::beginDraw() {
-    ++framesShown_;
-    lastShownTick_ = SDL_GetTicks();
     return frame_.data();
 }
 
@@ -390,88 +384,12 @@ bool SdlPlatform::translate(const SDL_Event& e, Message& m) {
     }
 }
 
-void SdlPlatform::deliver(const Message& m) {
-    if (recorder != nullptr) recorder->message(m, framesShown_);
-}
-
-bool SdlPlatform::takeReplayStep(Message& m) {
-    while (const Replay::Step* step = replay->next(framesShown_)) {
-        switch (step->kind) {
-        case Replay::Step::Kind::Seed:
-            game_.random.seed = step->seed;
-            if (recorder != nullptr)
-                recorder->step("seed " + std::to_string(step->seed), framesShown_);
-            break;
-        case Replay::Step::Kind::SaveFile:
-            saveStore_.write(step->saveBytes.data(), static_cast<int>(step->saveBytes.size()));
-            if (recorder != nullptr) {
-                std::string text;
-                saveTextForRecording(step->saveBytes, text);
-                recorder->step("savefile " + text, framesShown_);
-            }
-            break;
-        case Replay::Step::Kind::Input:
-            m = step->message;
-            return true;
-        }
-    }
-    return false;
-}
-
-void SdlPlatform::waitForClose(Message& m) {
-    // The recording has run out: keep its last frame on screen until the window closes.
-    if (!replayEndAnnounced_) {
-        replayEndAnnounced_ = true;
-        std::printf("The replay has ended after %llu frames; close the window to leave.\n",
-                    static_cast<unsigned long long>(framesShown_));
-        std::fflush(stdout);
-    }
-    for (;;) {
-        SDL_Event e;
-        raiseIfAsked();
-        if (SDL_WaitEventTimeout(&e, 100) == 0) continue;
-        if (translate(e, m) && !isInput(m.kind)) return;
-    }
-}
-
 bool SdlPlatform::peekMessage(Message& m) {
-    if (options_.quitAfterFrames > 0 && framesShown_ >= uint64_t(options_.quitAfterFrames) &&
-        !quitSent_) {
-        quitSent_ = true;
-        m = Message{};
-        m.kind = MessageKind::Destroy;
-        return true;
-    }
-    if (replay != nullptr && takeReplayStep(m)) {
-        deliver(m);
-        return true;
-    }
     SDL_Event e;
-    for (;;) {
-        while (SDL_PollEvent(&e)) {
-            if (!translate(e, m)) continue;
-            if (replay != nullptr && isInput(m.kind)) continue; // live input is ignored
-            deliver(m);
-            return true;
-        }
-        raiseIfAsked();
-        if (replay != nullptr && replay->finished(framesShown_)) {
-            waitForClose(m);
-            return true;
-        }
-        // An upper bound on the frame rate: hold the pump back until the next frame may
-        // come, still answering events meanwhile.
-        if (options_.maxFps > 0 && framesShown_ > 0) {
-            const uint32_t period =
-                static_cast<uint32_t>((1000 + options_.maxFps - 1) / options_.maxFps);
-            const uint32_t elapsed = SDL_GetTicks() - lastShownTick_;
-            if (elapsed < period) {
-                SDL_WaitEventTimeout(nullptr, static_cast<int>(period - elapsed));
-                continue;
-            }
-        }
-        return false;
-    }
+    while (SDL_PollEvent(&e))
+        if (translate(e, m)) return true;
+    raiseIfAsked();
+    return false;
 }
 
 void SdlPlatform::waitForMessage(uint32_t ms) {

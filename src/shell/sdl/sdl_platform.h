@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "shell/sdl/options.h"
-#include "shell/recording.h"
 #include "shell/sdl/single_instance.h"
 #include "shell/shell.h"
 
@@ -30,8 +29,6 @@ class SdlPlatform : public Platform {
     // Set before start-up: called once this copy knows it is the one that runs, before the
     // window opens. Returning false stops the start.
     std::function<bool()> onStart;
-    Recorder* recorder = nullptr; // messages that reach the game are written here
-    Replay* replay = nullptr;     // when set, the messages come from here instead
 
     bool bringRunningCopyForward() override;
     bool createWindow() override;
@@ -52,20 +49,16 @@ class SdlPlatform : public Platform {
 
     // 0, or the exit status when start-up failed on this side (no display, no answer).
     int exitStatus() const { return exitStatus_; }
-    uint64_t framesShown() const { return framesShown_; }
     const uint16_t* lastFrame() const { return frame_.data(); }
 
   private:
     // Turns one SDL event into a message. False when the event is not one for the game
     // (window housekeeping, fullscreen, the picture key, controllers coming and going).
     bool translate(const SDL_Event& event, Message& message);
-    bool takeReplayStep(Message& message);
-    void waitForClose(Message& message);
     void draw();
     void toggleFullscreen();
     void savePicture();
     void raiseIfAsked();
-    void deliver(const Message& message);
 
     const DesktopOptions& options_;
     Game& game_;
@@ -81,11 +74,7 @@ class SdlPlatform : public Platform {
     bool videoStarted_ = false;
     bool inputOpen_ = false;
     bool swallowedKeys_[512] = {}; // by scancode: key-downs used by the window itself
-    uint64_t framesShown_ = 0;
-    uint32_t lastShownTick_ = 0;
     uint32_t lastRaiseCheck_ = 0;
-    bool quitSent_ = false;
-    bool replayEndAnnounced_ = false;
     int exitStatus_ = 0;
 };
 

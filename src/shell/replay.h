@@ -1,0 +1,49 @@
+// A recording played back: its commands run through a ScriptRunner one frame at a time, at
+// whatever pace the front end shows frames. The simulator's --check, the desktop's --replay
+// and the browser page all read recordings through this.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/script_runner.h"
+
+namespace sg {
+
+class Replay {
+  public:
+    // Reads a whole recording. On a fault returns false with the line and the word at fault
+    // in error ("line 3: unknown command 'x'"). A recording begins with its header line.
+    bool load(std::istream& in, std::string& error);
+
+    // Runs the recording's commands up to and including the next frame. False when no frame
+    // is left (the recording has ended) or a command failed (status() says how).
+    bool advanceFrame(ScriptRunner& runner, std::ostream& out, std::ostream& err);
+    bool ended() const { return at_ == steps_.size(); }
+    // 0, or the status of the command that stopped the replay.
+    int status() const { return status_; }
+
+    // The hash of the last frame, from the recording's '# final-hash' line; none in a
+    // recording that was cut short.
+    const std::optional<uint64_t>& finalHash() const { return finalHash_; }
+    // The frame count the recording notes ('# frames N'), if it notes one.
+    const std::optional<uint64_t>& notedFrames() const { return notedFrames_; }
+
+  private:
+    struct Step {
+        Command command;
+        int line = 0;
+    };
+    std::vector<Step> steps_;
+    size_t at_ = 0;
+    uint64_t framesLeft_ = 0; // of the `frame N` being run
+    bool inFrames_ = false;
+    int status_ = 0;
+    std::optional<uint64_t> finalHash_;
+    std::optional<uint64_t> notedFrames_;
+};
+
+} // namespace sg

@@ -1,0 +1,497 @@
+#include "shell/script.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace sg {
+
+namespace {
+
+// How many words a command takes after its name, and whether a recording may hold it.
+struct VerbSpec {
+    std::string_view name;
+    Verb verb;
+    int fewest, most; // -1: the rest of the line, whatever it holds
+    bool inRecording;
+};
+
+constexpr VerbSpec verbs[] = {
+    {"frame", Verb::frame, 0, 1, true},   {"move", Verb::move, 2, 2, true},
+    {"tap", Verb::tap, 2, 2, true},       {"keydown", Verb::keydown, 1, 1, true},
+    {"keyup", Verb::keyup, 1, 1, true},   {"focus", Verb::focus, 1, 1, true},
+    {"set", Verb::set, 2, 3, true},       {"dump", Verb::dump, 0, 1 << 20, true},
+    {"hash", Verb::hash, 0, 0, true},     {"png", Verb::png, 1, 1, true},
+    {"clock", Verb::clock, 1, 1, true},   {"pump", Verb::pump, 0, 0, true},
+    {"seed", Verb::seed, 1, 1, true},     {"savefile", Verb::savefile, -1, -1, true},
+    {"expect", Verb::expect, 2, 3, true}, {"stats", Verb::stats, 0, 0, false},
+    {"bot", Verb::bot, 1, 2, false},
+};
+
+const VerbSpec& specOf(Verb verb) {
+    for (const VerbSpec& spec : verbs)
+        if (spec.verb == verb) return spec;
+    return verbs[0];
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+std::vector<std::string_view> splitWords(std::string_view line) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isBlank(line[i])) ++i;
+        const size_t start = i;
+        while (i < line.size() && !isBlank(line[i])) ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+template <typename T> bool parseInteger(std::string_view word, T& value) {
+    if (!word.empty() && word.front() == '+') word.remove_prefix(1);
+    const char* end = word.data() + word.size();
+    const auto result = std::from_chars(word.data(), end, value);
+    return !word.empty() && result.ec == std::errc() && result.ptr == end;
+}
+
+bool parseDouble(std::string_view word, double& value) {
+    const char* end = word.data() + word.size();
+    const auto result = std::from_chars(word.data(), end, value);
+    return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
+}
+
+bool parseHash(std::string_view word, uint64_t& value) {
+    if (word.size() != 16) return false;
+    const auto result = std::from_chars(word.data(), word.data() + word.size(), value, 16);
+    return result.ec == std::errc() && result.ptr == word.data() + word.size();
+}
+
+void appendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xc0 | cp >> 6);
+        out += static_cast<char>(0x80 | (cp & 0x3f));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xe0 | cp >> 12);
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3f));
+        out += static_cast<char>(0x80 | (cp & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | cp >> 18);
+        out += static_cast<char>(0x80 | (cp >> 12 & 0x3f));
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3f));
+        out += static_cast<char>(0x80 | (cp & 0x3f));
+    }
+}
+
+// Decodes one UTF-8 character at text[i]: its code point and length, or length 0 when the
+// bytes there are not one.
+size_t decodeUtf8(std::string_view text, size_t i, uint32_t& cp) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t len = c < 0x80             ? 1
+                       : (c & 0xe0) == 0xc0 ? 2
+                       : (c & 0xf0) == 0xe0 ? 3
+                       : (c & 0xf8) == 0xf0 ? 4
+                                            : 0;
+    if (len == 0 || i + len > text.size()) return 0;
+    cp = len == 1 ? c : len == 2 ? c & 0x1f : len == 3 ? c & 0x0f : c & 0x07;
+    for (size_t k = 1; k < len; ++k) {
+        const unsigned char d = static_cast<unsigned char>(text[i + k]);
+        if ((d & 0xc0) != 0x80) return 0;
+        cp = cp << 6 | (d & 0x3f);
+    }
+    return len;
+}
+
+// Characters that print nothing, or move the cursor, or are read as something they are
+// not: controls, format characters, separators other than the plain space.
+bool printsPlainly(uint32_t cp) {
+    if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0)) return false;
+    if (cp == 0xa0 || cp == 0xad || (cp >= 0x2000 && cp <= 0x200f) ||
+        (cp >= 0x2028 && cp <= 0x202f) || (cp >= 0x205f && cp <= 0x206f) || cp == 0x3000 ||
+        cp == 0xfeff || (cp >= 0xfff0 && cp <= 0xfffb) || (cp >= 0xd800 && cp < 0xe000))
+        return false;
+    return true;
+}
+
+struct Reader {
+    std::vector<std::string_view> words;
+    std::string_view body; // the line without its comment
+    ParsedLine result;
+
+    bool fail(std::string what, std::string_view word) {
+        result.kind = LineKind::error;
+        result.error = std::move(what) + " " + quoted(word);
+        return false;
+    }
+    bool failPlain(std::string what) {
+        result.kind = LineKind::error;
+        result.error = std::move(what);
+        return false;
+    }
+    size_t args() const { return words.size() - 1; }
+
+    bool arity(const VerbSpec& spec) {
+        if (spec.fewest < 0) return true;
+        const size_t n = args();
+        if (n >= static_cast<size_t>(spec.fewest) && n <= static_cast<size_t>(spec.most))
+            return true;
+        const std::string range = spec.fewest == spec.most ? std::to_string(spec.fewest)
+                                                           : std::to_string(spec.fewest) + " to " +
+                                                                 std::to_string(spec.most);
+        std::string what = "'";
+        what.append(spec.name).append("' takes ").append(range).append(" argument");
+        what.append(spec.most == 1 ? "" : "s").append(", got ").append(std::to_string(n));
+        return failPlain(std::move(what));
+    }
+
+    bool number(std::string_view word, int32_t& value) {
+        return parseInteger(word, value) || fail("bad number", word);
+    }
+
+    bool fieldValue(Command& c, size_t valueAt) {
+        const FieldInfo* f = findField(words[1]);
+        if (f == nullptr) return fail("unknown field", words[1]);
+        c.field = f;
+        if (f->isArray) {
+            if (args() != 3) return fail("an array needs an index and a value:", words[1]);
+            if (!parseInteger(words[2], c.index)) return fail("bad number", words[2]);
+            if (c.index < 0 || c.index >= f->count) return fail("index out of range", words[2]);
+            ++valueAt;
+        } else if (args() != 2) {
+            return fail("not an array, takes one value:", words[1]);
+        }
+        const std::string_view v = words[valueAt];
+        bool ok = false;
+        switch (f->type) {
+        case FieldType::Double:
+            ok = parseDouble(v, c.doubleValue);
+            c.intValue = static_cast<int64_t>(c.doubleValue);
+            break;
+        case FieldType::Int32:
+            ok = parseInteger(v, c.intValue) && c.intValue >= INT32_MIN && c.intValue <= INT32_MAX;
+            c.doubleValue = static_cast<double>(c.intValue);
+            break;
+        case FieldType::UInt32:
+            ok = parseInteger(v, c.intValue) && c.intValue >= 0 && c.intValue <= UINT32_MAX;
+            c.doubleValue = static_cast<double>(c.intValue);
+            break;
+        }
+        return ok || fail("bad number", v);
+    }
+
+    bool read(Command& c) {
+        Message& m = c.message;
+        switch (c.verb) {
+        case Verb::frame: {
+            if (args() == 0) return true;
+            int64_t n = 0;
+            if (!parseInteger(words[1], n) || n < 0) return fail("bad number", words[1]);
+            if (static_cast<uint64_t>(n) > frameCountLimit)
+                return fail("more frames than one command may ask for (" +
+                                std::to_string(frameCountLimit) + "):",
+                            words[1]);
+            c.count = static_cast<uint64_t>(n);
+            return true;
+        }
+        case Verb::move:
+        case Verb::tap:
+            m.kind = c.verb == Verb::move ? MessageKind::StylusMove : MessageKind::StylusDown;
+            return number(words[1], m.x) && number(words[2], m.y);
+        case Verb::keydown:
+        case Verb::keyup:
+            m.kind = c.verb == Verb::keydown ? MessageKind::KeyDown : MessageKind::KeyUp;
+            return parseInteger(words[1], m.wParam) || fail("bad number", words[1]);
+        case Verb::focus:
+            if (words[1] == "lost")
+                m.kind = MessageKind::FocusLost;
+            else if (words[1] == "gained")
+                m.kind = MessageKind::FocusGained;
+            else
+                return fail("expected lost or gained, got", words[1]);
+            return true;
+        case Verb::set:
+            return fieldValue(c, 2);
+        case Verb::expect:
+            if (words[1] == "hash") {
+                c.expectsHash = true;
+                if (args() != 2) return fail("expect hash takes one value, got", body);
+                return parseHash(words[2], c.hash) || fail("bad hash", words[2]);
+            }
+            return fieldValue(c, 2);
+        case Verb::dump:
+            for (size_t i = 1; i < words.size(); ++i) {
+                const FieldInfo* f = findField(words[i]);
+                if (f == nullptr) return fail("unknown field", words[i]);
+                c.fields.push_back(f);
+            }
+            return true;
+        case Verb::png:
+            c.path = words[1];
+            return true;
+        case Verb::clock:
+        case Verb::seed:
+            return parseInteger(words[1], c.number) || fail("bad number", words[1]);
+        case Verb::savefile: {
+            // The rest of the line after one separating blank, spaces and all.
+            std::string_view text = body.substr(body.find("savefile") + 8);
+            if (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+                text.remove_prefix(1);
+            while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+            c.saveBytes = saveBytesFromScript(text);
+            if (c.saveBytes.size() > saveFileTextLimit)
+                return failPlain("a save file holds at most " + std::to_string(saveFileTextLimit) +
+                                 " bytes, this one " + std::to_string(c.saveBytes.size()));
+            return true;
+        }
+        case Verb::hash:
+        case Verb::pump:
+        case Verb::stats:
+            return true;
+        case Verb::bot: {
+            const std::string_view what = words[1];
+            if (what == "on" || what == "off") {
+                if (args() != 1)
+                    return fail("'bot " + std::string(what) + "' takes nothing after it, got",
+                                words[2]);
+                c.botOrder = what == "on" ? BotOrder::on : BotOrder::off;
+                return true;
+            }
+            if (what != "start") return fail("expected on, off or start, got", what);
+            if (args() != 2) return fail("bot start takes easy, normal or hard:", what);
+            if (words[2] == "easy")
+                c.botOrder = BotOrder::startEasy;
+            else if (words[2] == "normal")
+                c.botOrder = BotOrder::startNormal;
+            else if (words[2] == "hard")
+                c.botOrder = BotOrder::startHard;
+            else
+                return fail("expected easy, normal or hard, got", words[2]);
+            return true;
+        }
+        }
+        return true;
+    }
+};
+
+void appendValue(std::string& out, const Command& c) {
+    if (c.field->type == FieldType::Double) {
+        char text[64];
+        const auto result = std::to_chars(text, text + sizeof text, c.doubleValue);
+        out.append(text, result.ptr);
+    } else {
+        out += std::to_string(c.intValue);
+    }
+}
+
+} // namespace
+
+std::string_view verbName(Verb verb) {
+    return specOf(verb).name;
+}
+
+bool belongsInRecording(Verb verb) {
+    return specOf(verb).inRecording;
+}
+
+std::string quoted(std::string_view word) {
+    constexpr size_t shownCharacters = 40;
+    std::string out = "'";
+    size_t shown = 0, i = 0;
+    for (; i < word.size() && shown < shownCharacters; ++shown) {
+        uint32_t cp = 0;
+        const size_t len = decodeUtf8(word, i, cp);
+        char escape[16];
+        if (len == 0) {
+            std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(word[i]));
+            out += escape;
+            ++i;
+            continue;
+        }
+        if (cp == '\\') {
+            out += "\\\\";
+        } else if (cp < 0x80 && !printsPlainly(cp)) {
+            std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned>(cp));
+            out += escape;
+        } else if (!printsPlainly(cp)) {
+            std::snprintf(escape, sizeof escape, "\\u{%x}", static_cast<unsigned>(cp));
+            out += escape;
+        } else {
+            out.append(word.substr(i, len));
+        }
+        i += len;
+    }
+    out += '\'';
+    if (i < word.size()) out += " (cut short, " + std::to_string(word.size()) + " bytes in all)";
+    return out;
+}
+
+ParsedLine parseLine(std::string_view line) {
+    Reader r;
+    r.body = line.substr(0, line.find('#'));
+    r.words = splitWords(r.body);
+    if (r.words.empty()) return r.result;
+    const VerbSpec* spec = nullptr;
+    for (const VerbSpec& s : verbs)
+        if (s.name == r.words[0]) spec = &s;
+    if (spec == nullptr) {
+        r.fail("unknown command", r.words[0]);
+        return r.result;
+    }
+    Command& c = r.result.command;
+    c.verb = spec->verb;
+    if (r.arity(*spec) && r.read(c)) r.result.kind = LineKind::command;
+    return r.result;
+}
+
+std::string formatCommand(const Command& c) {
+    std::string line(verbName(c.verb));
+    auto add = [&line](const auto& value) {
+        line += ' ';
+        if constexpr (std::is_convertible_v<decltype(value), std::string_view>)
+            line += value;
+        else
+            line += std::to_string(value);
+    };
+    switch (c.verb) {
+    case Verb::frame:
+        if (c.count != 1) add(c.count);
+        break;
+    case Verb::move:
+    case Verb::tap:
+        add(c.message.x);
+        add(c.message.y);
+        break;
+    case Verb::keydown:
+    case Verb::keyup:
+        add(c.message.wParam);
+        break;
+    case Verb::focus:
+        add(c.message.kind == MessageKind::FocusLost ? "lost" : "gained");
+        break;
+    case Verb::set:
+    case Verb::expect:
+        if (c.expectsHash) {
+            add("hash");
+            add(hexHash(c.hash));
+            break;
+        }
+        add(c.field->name);
+        if (c.field->isArray) add(c.index);
+        line += ' ';
+        appendValue(line, c);
+        break;
+    case Verb::dump:
+        for (const FieldInfo* f : c.fields) add(f->name);
+        break;
+    case Verb::png:
+        add(c.path);
+        break;
+    case Verb::clock:
+    case Verb::seed:
+        add(c.number);
+        break;
+    case Verb::savefile: {
+        std::string text;
+        saveTextForScript(c.saveBytes, text);
+        add(text);
+        break;
+    }
+    case Verb::bot:
+        add(c.botOrder == BotOrder::on ? "on" : c.botOrder == BotOrder::off ? "off" : "start");
+        if (c.botOrder == BotOrder::startEasy) add("easy");
+        if (c.botOrder == BotOrder::startNormal) add("normal");
+        if (c.botOrder == BotOrder::startHard) add("hard");
+        break;
+    case Verb::hash:
+    case Verb::pump:
+    case Verb::stats:
+        break;
+    }
+    return line;
+}
+
+bool saveTextForScript(const std::vector<uint8_t>& bytes, std::string& text) {
+    text.clear();
+    const size_t units = bytes.size() / 2;
+    for (size_t i = 0; i < units; ++i) {
+        uint32_t u = bytes[2 * i] | bytes[2 * i + 1] << 8;
+        // A line ends at a line break, and a command at '#'.
+        if (u == '\n' || u == '\r' || u == '#') return false;
+        if (u >= 0xd800 && u < 0xdc00 && i + 1 < units) {
+            const uint32_t low = bytes[2 * i + 2] | bytes[2 * i + 3] << 8;
+            if (low >= 0xdc00 && low < 0xe000) {
+                u = 0x10000 + ((u - 0xd800) << 10) + (low - 0xdc00);
+                ++i;
+            }
+        }
+        // A lone surrogate is written in the three-byte form, which reads back as the same
+        // code unit.
+        appendUtf8(text, u);
+    }
+    return bytes.size() % 2 == 0;
+}
+
+std::vector<uint8_t> saveBytesFromScript(std::string_view text) {
+    std::vector<uint8_t> bytes;
+    auto put = [&](uint32_t unit) {
+        bytes.push_back(static_cast<uint8_t>(unit & 0xff));
+        bytes.push_back(static_cast<uint8_t>(unit >> 8));
+    };
+    for (size_t i = 0; i < text.size();) {
+        uint32_t cp = 0;
+        const size_t len = decodeUtf8(text, i, cp);
+        if (len == 0) {
+            put(0xfffd);
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            put(0xd800 + ((cp - 0x10000) >> 10));
+            put(0xdc00 + ((cp - 0x10000) & 0x3ff));
+        } else {
+            put(cp);
+        }
+        i += len;
+    }
+    return bytes;
+}
+
+bool commandForMessage(const Message& m, Command& c) {
+    c = Command{};
+    c.message = m;
+    switch (m.kind) {
+    case MessageKind::KeyDown:
+        c.verb = Verb::keydown;
+        return true;
+    case MessageKind::KeyUp:
+        c.verb = Verb::keyup;
+        return true;
+    case MessageKind::StylusMove:
+        c.verb = Verb::move;
+        return true;
+    case MessageKind::StylusDown:
+        c.verb = Verb::tap;
+        return true;
+    case MessageKind::FocusLost:
+    case MessageKind::FocusGained:
+        c.verb = Verb::focus;
+        return true;
+    case MessageKind::Destroy:
+    case MessageKind::Quit:
+    case MessageKind::Other:
+        break;
+    }
+    return false;
+}
+
+std::string hexHash(uint64_t hash) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+} // namespace sg

@@ -1,0 +1,105 @@
+// The script language: one command a line, for the simulator's scripts and for recordings
+// alike. This is its one reader (a line to a command) and its one writer (a command to a
+// line); everything that runs or writes scripts goes through here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/record_fields.h"
+#include "shell/shell.h"
+
+namespace sg {
+
+enum class Verb {
+    frame,    // frame [N]
+    move,     // move X Y
+    tap,      // tap X Y
+    keydown,  // keydown VK
+    keyup,    // keyup VK
+    focus,    // focus lost|gained
+    set,      // set NAME [INDEX] VALUE
+    dump,     // dump [NAME ...]
+    hash,     // hash
+    png,      // png FILE
+    clock,    // clock MS
+    pump,     // pump
+    seed,     // seed N
+    savefile, // savefile TEXT
+    expect,   // expect NAME [INDEX] VALUE | expect hash HEX
+    stats,    // stats (the simulator's)
+    bot,      // bot on|off|start PRESET (the simulator's)
+};
+
+enum class BotOrder { on, off, startEasy, startNormal, startHard };
+
+// The first line of every recording.
+constexpr std::string_view recordingHeader = "# smallgame recording 1";
+
+// The most frames one command may ask for: more is a mistake or hostile input, and would
+// run for days.
+constexpr uint64_t frameCountLimit = 1'000'000'000;
+
+// The most bytes a script's save file may hold. The game reads no more than 200 of them;
+// a recording keeps up to this many of the file it started from.
+constexpr size_t saveFileTextLimit = 4096;
+
+struct Command {
+    Verb verb = Verb::frame;
+    uint64_t count = 1;               // frame
+    Message message;                  // move, tap, keydown, keyup, focus
+    const FieldInfo* field = nullptr; // set, expect
+    int index = 0;
+    int64_t intValue = 0;
+    double doubleValue = 0.0;
+    bool expectsHash = false; // expect hash HEX
+    uint64_t hash = 0;
+    std::vector<const FieldInfo*> fields; // dump; empty for the whole record
+    uint32_t number = 0;                  // clock, seed
+    std::vector<uint8_t> saveBytes;       // savefile: the file's bytes (UTF-16LE)
+    std::string path;                     // png
+    BotOrder botOrder = BotOrder::on;
+};
+
+// How the reader saw a line.
+enum class LineKind { command, blank, error };
+
+struct ParsedLine {
+    LineKind kind = LineKind::blank;
+    Command command;
+    std::string error; // for an error: what is wrong, with the word at fault quoted
+};
+
+// Reads one line (without its line break). Blank lines and everything after '#' are blank.
+ParsedLine parseLine(std::string_view line);
+
+// The line for a command, as parseLine reads it back: "frame 3", "move -3 280", "savefile 53 0".
+std::string formatCommand(const Command& command);
+
+// True for the commands a recording may hold: what changes the game, and the checks on it.
+// The simulator's own commands (its bot and statistics) are not among them.
+bool belongsInRecording(Verb verb);
+// The name of a verb, as scripts spell it.
+std::string_view verbName(Verb verb);
+
+// A word of outside input as an error message quotes it: in single quotes, control and
+// other non-printing characters escaped (\x00, \u{feff}), cut after about 40 characters.
+std::string quoted(std::string_view word);
+
+// A save file's bytes as the text of a savefile line, and back. The text is UTF-8 of the
+// file's UTF-16LE characters. Returns false when the bytes cannot be written on one line
+// exactly (a line break or '#' in them, an odd byte count); text then holds what comes
+// before the first such character.
+bool saveTextForScript(const std::vector<uint8_t>& bytes, std::string& text);
+std::vector<uint8_t> saveBytesFromScript(std::string_view text);
+
+// A command for a message that reaches the game, or false for one that is not part of a
+// game (the window closing).
+bool commandForMessage(const Message& message, Command& command);
+
+// 16 lowercase hex digits.
+std::string hexHash(uint64_t hash);
+
+} // namespace sg
