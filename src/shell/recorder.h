@@ -22,6 +22,9 @@ class Recorder {
     // Writes the frames run since the last line, so that a session that ends badly loses
     // at most what came after this.
     void writeFrames(uint64_t framesShown);
+    // A frame that a recorded `pump` ran: the pump runs it again on replay, so it is not
+    // written as a frame of its own.
+    void frameRunByPump() { ++framesWritten_; }
     // The frames since the last line, then the frame count and the hash of the last frame
     // shown as comments (`smallgame-sim --check` compares that hash). False when the
     // recording could not be written whole.

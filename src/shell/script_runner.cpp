@@ -103,6 +103,7 @@ bool ScriptRunner::pump() {
     const State& s = shell_.game.state;
     const int32_t stateBefore = s.gameState, launchedBefore = s.ballLaunched;
     if (!frameTickAt(shell_, clock)) return false;
+    if (shell_.recorder != nullptr) shell_.recorder->frameRunByPump();
     if (afterFrame) afterFrame(stateBefore, launchedBefore);
     if (frameHashes) frameHashes->push_back(frameHash(shell_.game.backBuffer));
     return true;

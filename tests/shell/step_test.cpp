@@ -1,0 +1,180 @@
+// The shell's step: the pump's work one pass at a time, with the front ends' frame cap, a
+// recording played back in place of live input, and the recorder tap.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "fake_platform.h"
+#include "shell/recorder.h"
+#include "shell/replay.h"
+#include "shell/shell.h"
+#include "sim/simulator.h"
+
+namespace sg {
+namespace {
+
+using testing::FakePlatform;
+
+// The ticks at which frames start when the step runs every millisecond from 1 to `until`.
+std::vector<uint32_t> frameStarts(int32_t interval, uint32_t gap, uint32_t until) {
+    FakePlatform platform;
+    auto game = std::make_unique<Game>();
+    game->state.gameState = 62; // black frames that change nothing
+    game->state.frameInterval = interval;
+    Shell shell{platform, *game};
+    shell.minFrameGap = gap;
+    std::vector<uint32_t> starts;
+    for (uint32_t now = 1; now <= until; ++now)
+        if (stepShell(shell, now).frameShown) starts.push_back(now);
+    return starts;
+}
+
+TEST(Step, TheFrameCapHoldsBackOnlyFramesThatComeFasterThanIt) {
+    struct Case {
+        int32_t interval;
+        uint32_t gap;
+        std::vector<uint32_t> starts;
+    };
+    // The first frame is due once more than the interval has passed since tick 0.
+    const Case cases[] = {
+        {25, defaultMinFrameGap, {26, 52, 78}},                         // Easy: 26 ms apart
+        {10, defaultMinFrameGap, {11, 22, 33, 44, 55, 66, 77, 88, 99}}, // Normal: 11 ms
+        {0, defaultMinFrameGap, {8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 88, 96}}, // Hard
+        {0, 0, {}},         // no cap: every millisecond
+        {25, 40, {40, 80}}, // a cap slower than the game's own pace
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint32_t> starts = frameStarts(c.interval, c.gap, 100);
+        if (c.starts.empty())
+            EXPECT_EQ(starts.size(), 100u);
+        else
+            EXPECT_EQ(starts, c.starts) << "interval " << c.interval << ", gap " << c.gap;
+    }
+}
+
+TEST(Step, MessagesGoFirstAndTheStepSaysHowLongToSleep) {
+    FakePlatform platform;
+    auto game = std::make_unique<Game>();
+    Shell shell{platform, *game};
+    ASSERT_EQ(startUp(shell), 1);
+    Message move;
+    move.kind = MessageKind::StylusMove;
+    move.x = 40;
+    platform.queue = {move};
+    StepResult r = stepShell(shell, 1);
+    EXPECT_TRUE(r.running);
+    EXPECT_TRUE(r.frameShown);
+    EXPECT_EQ(game->state.pointerX, 40);
+    EXPECT_EQ(game->state.gameState, stateTitle) << "the boot frame ran after the message";
+    EXPECT_EQ(r.sleepMs, 26u);
+    r = stepShell(shell, 20);
+    EXPECT_FALSE(r.frameShown);
+    EXPECT_EQ(r.sleepMs, 7u);
+}
+
+TEST(Step, EndsOnQuitOnDestroyAndAfterTheFramesAskedFor) {
+    FakePlatform platform;
+    auto game = std::make_unique<Game>();
+    game->state.gameState = 62;
+    Shell shell{platform, *game};
+    shell.quitAfterFrames = 3;
+    uint32_t now = 0;
+    while (stepShell(shell, ++now).running) ASSERT_LT(now, 1000u);
+    EXPECT_EQ(shell.framesShown, 3u);
+
+    // After the window's Destroy the pump ends with 0, whatever the messages before it held.
+    FakePlatform closing;
+    Shell closed{closing, *game};
+    Message key, destroy;
+    key.kind = MessageKind::KeyDown;
+    key.wParam = 38;
+    destroy.kind = MessageKind::Destroy;
+    closing.queue = {key, destroy};
+    EXPECT_EQ(gameMain(closed), 0);
+    EXPECT_EQ(game->state.keyState[38], 1);
+}
+
+// A recording played through the step gives the frames the simulator gives, ignores live
+// input while it plays, and hands the game to the player when it ends.
+TEST(Step, AReplayPlaysItsFramesThenThePlayerTakesOver) {
+    const std::string recording = "# smallgame recording 1\n"
+                                  "seed 9\n"
+                                  "frame 2\n"
+                                  "tap 120 231\n"
+                                  "clock 500\n"
+                                  "pump\n"
+                                  "set descentBase 0.25\n"
+                                  "frame 40\n"
+                                  "keydown 38\n"
+                                  "move 150 280\n"
+                                  "frame 30\n";
+    // The simulator's frames.
+    SimulatorOptions options;
+    std::string folder = ::testing::TempDir() + "/step-replay-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    options.saveDir = folder;
+    Simulator sim(options);
+    std::istringstream script(recording);
+    std::ostringstream out, err;
+    ASSERT_EQ(sim.run(script, out, err), 0) << err.str();
+
+    // The same recording through the step of a front end, with live input arriving.
+    FakePlatform platform;
+    auto game = std::make_unique<Game>();
+    game->images = &sharedImages();
+    DirectorySaveStore store(folder + "/front-end");
+    game->saveStore = &store;
+    Shell shell{platform, *game};
+    ASSERT_EQ(startUp(shell), 1);
+    shell.minFrameGap = defaultMinFrameGap;
+    Replay replay;
+    std::istringstream in(recording);
+    std::string error;
+    ASSERT_TRUE(replay.load(in, error)) << error;
+    ScriptRunner runner(shell, store);
+    shell.replay = &replay;
+    shell.replayRunner = &runner;
+    int ended = 0;
+    shell.onReplayEnded = [&] { ++ended; };
+    std::ostringstream recorded;
+    Recorder recorder(recorded);
+    recorder.writeHeader(1, nullptr);
+    shell.recorder = &recorder;
+
+    Message liveMove;
+    liveMove.kind = MessageKind::StylusMove;
+    liveMove.x = 7;
+    uint32_t now = 0;
+    while (shell.replay != nullptr) {
+        platform.queue.push_back(liveMove); // ignored while the recording plays
+        stepShell(shell, now += 5);
+        ASSERT_LT(now, 100000u);
+    }
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(shell.framesShown, sim.framesRun());
+    EXPECT_EQ(frameHash(game->backBuffer), frameHash(sim.game().backBuffer));
+    EXPECT_EQ(game->state.pointerX, 150);
+    EXPECT_EQ(game->state.descentBase, 0.25);
+
+    // Now the player's input counts, and the recording of it all replays in the simulator.
+    platform.queue = {liveMove};
+    stepShell(shell, now += 40);
+    EXPECT_EQ(game->state.pointerX, 7);
+    for (int i = 0; i < 10; ++i) stepShell(shell, now += 40);
+    recorder.finish(shell.framesShown, frameHash(game->backBuffer));
+    SimulatorOptions again = options;
+    again.saveDir = folder + "/again";
+    Simulator check(again);
+    std::istringstream rerun(recorded.str());
+    ASSERT_EQ(check.run(rerun, out, err), 0) << err.str();
+    EXPECT_EQ(check.framesRun(), shell.framesShown) << recorded.str();
+    EXPECT_EQ(frameHash(check.game().backBuffer), frameHash(game->backBuffer)) << recorded.str();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+} // namespace
+} // namespace sg
