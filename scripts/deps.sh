@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
 packages=(build-essential cmake pkg-config python3 libgtest-dev libgmock-dev libbenchmark-dev
-          libpng-dev libsdl2-dev clang libclang-rt-14-dev xvfb xdotool x11-utils)
+          libpng-dev libsdl2-dev clang libclang-rt-14-dev xvfb xdotool x11-utils
+          scdoc man-db dpkg-dev lintian desktop-file-utils appstream)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

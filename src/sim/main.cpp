@@ -28,7 +28,8 @@ int usage(const char* error) {
         "  --check FILE     replay FILE and compare its last frame with the hash on its\n"
         "                   '# final-hash HEX' line; with --hashes, every frame with the\n"
         "                   list there (one hash a line), naming the first that differs\n"
-        "  --write-hashes FILE  write the hash of every frame of the run to FILE\n");
+        "  --write-hashes FILE  write the hash of every frame of the run to FILE\n"
+        "  --version        show the version\n");
     return error ? 2 : 0;
 }
 
@@ -53,6 +54,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") return usage(nullptr);
+        if (arg == "--version") {
+            std::printf("smallgame-sim %s\n", SMALLGAME_VERSION);
+            return 0;
+        }
         if (arg == "--bot") {
             options.bot = true;
         } else if (arg == "--save-dir" || arg == "--seed" || arg == "--record" ||

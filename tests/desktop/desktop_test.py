@@ -276,6 +276,9 @@ def case_window(root):
                     "--print-hash-at-exit")
         w = game.window()
         check(geometry(home, w) == (480, 640), "a 480 x 640 window at scale 2")
+        icon = subprocess.run(["xprop", "-id", w, "_NET_WM_ICON"], env=home.env,
+                              capture_output=True, text=True, timeout=30).stdout
+        check("Icon (64 x 64)" in icon, "the window carries the game's icon: " + icon[:80])
         time.sleep(0.3)
         click(home, w, *START_AT_SCALE_2)
         xdotool(home, "mousemove", "--window", w, 10, 30)

@@ -1,6 +1,7 @@
 // The three pictures, region by region, as the game loads them: every region the game cuts
 // out holds what the screens expect of it.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -303,7 +304,18 @@ std::vector<char> readAll(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The committed pictures are what artgen draws today, byte for byte.
+// A PNG's pixels as RGBA, or nothing when it cannot be read.
+std::vector<uint8_t> rgbaPixels(const std::filesystem::path& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+    return pixels;
+}
+
+// The committed pictures and icons are what artgen draws today.
 TEST(Pictures, CommittedPicturesMatchArtgen) {
     const auto dir =
         std::filesystem::temp_directory_path() / ("smallgame-artgen-" + std::to_string(::getpid()));
@@ -315,6 +327,17 @@ TEST(Pictures, CommittedPicturesMatchArtgen) {
         const auto committed =
             readAll(std::filesystem::path(SMALLGAME_SOURCE_DIR) / "assets" / name);
         EXPECT_FALSE(made.empty()) << name;
+        EXPECT_TRUE(made == committed)
+            << name << " differs: run `cmake --build BUILD --target pictures`";
+    }
+    // The icons are compared by their pixels: how a PNG is compressed may change with the
+    // library that writes it.
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const std::string name = "icons/smallgame-" + std::to_string(size) + ".png";
+        const auto made = rgbaPixels(dir / name);
+        const auto committed =
+            rgbaPixels(std::filesystem::path(SMALLGAME_SOURCE_DIR) / "assets" / name);
+        EXPECT_EQ(made.size(), size_t(size) * size * 4) << name;
         EXPECT_TRUE(made == committed)
             << name << " differs: run `cmake --build BUILD --target pictures`";
     }

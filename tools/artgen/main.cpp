@@ -1,6 +1,8 @@
-// artgen: draws the game's three pictures and writes them as 8-bit palettised BMPs.
+// artgen: draws the game's three pictures and writes them as 8-bit palettised BMPs, and the
+// game's icon at the icon theme's sizes.
 //
-//   artgen OUTDIR                 title.bmp, sprites.bmp and dialog.bmp
+//   artgen OUTDIR                 title.bmp, sprites.bmp and dialog.bmp, and
+//                                 icons/smallgame-N.png for N = 16, 24, ... 256
 //   artgen --preview OUTDIR       PNGs of the pictures as the game sees them: each at 1x,
 //                                 and a contact sheet of all three
 //   artgen --scale N IN.png OUT.png
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -97,7 +100,8 @@ Rgb asShown(Rgb c) {
     return {uint8_t(r << 3 | r >> 2), uint8_t(g << 2 | g >> 4), uint8_t(b << 3 | b >> 2)};
 }
 
-bool writePng(const std::string& path, const Canvas& c) {
+// Writes the picture as an RGB PNG, or as RGBA when opaque says which pixels are drawn.
+bool writePng(const std::string& path, const Canvas& c, const art::Mask* opaque = nullptr) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -108,16 +112,22 @@ bool writePng(const std::string& path, const Canvas& c) {
         return false;
     }
     png_init_io(png, f);
-    png_set_IHDR(png, info, uint32_t(c.width), uint32_t(c.height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    const size_t channels = opaque ? 4 : 3;
+    png_set_IHDR(png, info, uint32_t(c.width), uint32_t(c.height), 8,
+                 opaque ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<uint8_t> row(size_t(c.width) * 3);
+    std::vector<uint8_t> row(size_t(c.width) * channels);
     for (int y = 0; y < c.height; ++y) {
         for (int x = 0; x < c.width; ++x) {
-            const Rgb p = c.at(x, y);
-            row[size_t(x) * 3] = p.r;
-            row[size_t(x) * 3 + 1] = p.g;
-            row[size_t(x) * 3 + 2] = p.b;
+            // Transparent pixels are written as transparent black, whatever lies under them.
+            const bool shown = !opaque || opaque->get(x, y);
+            const Rgb p = shown ? c.at(x, y) : art::black;
+            uint8_t* out = &row[size_t(x) * channels];
+            out[0] = p.r;
+            out[1] = p.g;
+            out[2] = p.b;
+            if (opaque) out[3] = shown ? 255 : 0;
         }
         png_write_row(png, row.data());
     }
@@ -201,6 +211,17 @@ int main(int argc, char** argv) {
         if (!encodeBmp(p.picture, p.name, bytes)) return 1;
         if (!writeFile(args[0] + "/" + p.name, bytes)) {
             std::fprintf(stderr, "artgen: cannot write %s/%s\n", args[0].c_str(), p.name);
+            return 1;
+        }
+    }
+    const std::string icons = args[0] + "/icons";
+    std::error_code ec;
+    std::filesystem::create_directories(icons, ec);
+    for (const int size : art::iconSizes) {
+        const art::Icon icon = art::makeIcon(size);
+        const std::string path = icons + "/smallgame-" + std::to_string(size) + ".png";
+        if (!writePng(path, icon.picture, &icon.opaque)) {
+            std::fprintf(stderr, "artgen: cannot write %s\n", path.c_str());
             return 1;
         }
     }

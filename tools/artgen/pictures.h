@@ -21,4 +21,13 @@ Canvas makeTitlePicture(); // 240 x 320
 Canvas makeSpriteSheet();  // 1000 x 480
 Canvas makeDialogSheet();  // 240 x 370
 
+// The game's icon at size x size pixels: the picture, and which of its pixels are opaque.
+struct Icon {
+    Canvas picture;
+    Mask opaque;
+};
+Icon makeIcon(int size);
+// The sizes of the icon theme's folders.
+constexpr int iconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
 } // namespace art

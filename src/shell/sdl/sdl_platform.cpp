@@ -10,6 +10,7 @@
 #include "png/png.h"
 #include "shell/sdl/folders.h"
 #include "shell/sdl/view.h"
+#include "shell/sdl/window_icon.h"
 
 namespace sg {
 
@@ -154,6 +155,7 @@ bool SdlPlatform::createWindow() {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, screenWidth / 2, screenHeight / 2);
+    setWindowIcon(window_);
     return true;
 }
 
