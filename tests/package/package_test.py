@@ -109,12 +109,12 @@ def readme_options():
 
 
 def simulator_commands():
-    """The commands the simulator reads, from its source: one `command == "word"` each."""
-    with open(os.path.join(SOURCE, "src", "sim", "simulator.cpp")) as f:
-        found = set(re.findall(r'command == "([a-z]+)"', f.read()))
+    """The commands of the script language, from its one table in src/shell/script.cpp."""
+    with open(os.path.join(SOURCE, "src", "shell", "script.cpp")) as f:
+        found = set(re.findall(r'\{"([a-z]+)", Verb::', f.read()))
     check({"frame", "hash", "dump"} <= found,
-          "the simulator's commands are read as `command == \"word\"` in src/sim/simulator.cpp;"
-          " update simulator_commands() in this test if that changed")
+          "the commands are read from the table of `{\"word\", Verb::word, ...}` rows in "
+          "src/shell/script.cpp; update simulator_commands() in this test if that changed")
     return found
 
 
