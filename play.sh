@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
-scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release
+scripts/build.sh release
 if [ -x build/release/smallgame ]; then
   exec build/release/smallgame "$@"
 fi

@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a release build, then the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzzers for a while.
+# test.sh --quick: the release build and its tests only, for a fast loop while working.
 set -euo pipefail
 cd "$(dirname "$0")"
+quick=false
+case "${1:-}" in
+  --quick) quick=true ;;
+  "") ;;
+  *) echo "usage: ./test.sh [--quick]" >&2; exit 2 ;;
+esac
 scripts/deps.sh
 jobs=$(nproc)
 passed=0
@@ -16,12 +23,16 @@ run_ctest() {
 }
 
 echo "== release build"
-scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release
+scripts/build.sh release
 run_ctest build/release
+if $quick; then
+  echo "== the release tests passed (--quick: no sanitizer build, no fuzzing)"
+  echo "$passed passed, 0 failed"
+  exit 0
+fi
 
 echo "== sanitizer build (ASan + UBSan)"
-scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSMALLGAME_SANITIZE=ON \
-  -DSMALLGAME_BENCH=OFF
+scripts/build.sh sanitize
 run_ctest build/sanitize ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 
 echo "== fuzzing (libFuzzer, ASan + UBSan), ${SMALLGAME_FUZZ_SECONDS:-20} s a target"

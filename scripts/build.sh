@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
-# build.sh DIR [cmake options...]: configures and builds into DIR. The compiler's output is
-# shown only when the build fails.
+# build.sh PRESET [cmake options...]: configures and builds one of CMakePresets.json's presets
+# (release, sanitize, fuzz) into build/PRESET.
+# build.sh DIR [cmake options...]: the same for a folder of its own, from the options given.
+# The compiler's output is shown only when the build fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dir=$1; shift
+target=$1; shift
+case "$target" in
+  release|sanitize|fuzz)
+    dir=build/$target
+    configure=(cmake --preset "$target" "$@")
+    build=(cmake --build --preset "$target" -j"$(nproc)") ;;
+  *)
+    dir=$target
+    configure=(cmake -S . -B "$dir" "$@")
+    build=(cmake --build "$dir" -j"$(nproc)") ;;
+esac
 mkdir -p "$dir"
-if ! { cmake -S . -B "$dir" "$@" && cmake --build "$dir" -j"$(nproc)"; } >"$dir/build.log" 2>&1; then
+if ! { "${configure[@]}" && "${build[@]}"; } >"$dir/build.log" 2>&1; then
   cat "$dir/build.log"
   echo "build of $dir failed" >&2
   exit 1

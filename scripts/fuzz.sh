@@ -8,9 +8,7 @@ seconds=${1:-20}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(save_file bitmap script)
-scripts/build.sh build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DSMALLGAME_FUZZ=ON -DSMALLGAME_SANITIZE=ON \
-  -DSMALLGAME_TESTS=OFF -DSMALLGAME_BENCH=OFF -DSMALLGAME_DESKTOP=OFF
+scripts/build.sh fuzz
 mkdir -p build/fuzz/artifacts
 status=0
 for target in "${targets[@]}"; do

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build/release}
 if [ ! -f "$dir/CPackConfig.cmake" ]; then
-  scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Release
+  if [ "$dir" = build/release ]; then scripts/build.sh release; else scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Release; fi
 fi
 # cpack brings the build up to date before it installs into its staging folder.
 rm -rf "$dir/package"

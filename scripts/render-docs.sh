@@ -9,7 +9,7 @@ build=${1:-build/release}
 sim=$build/smallgame-sim
 artgen=$build/tools/artgen/artgen
 if [[ ! -x $sim || ! -x $artgen ]]; then
-  scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=Release
+  if [ "$build" = build/release ]; then scripts/build.sh release; else scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=Release; fi
 fi
 mkdir -p docs
 
