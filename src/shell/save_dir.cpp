@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,8 +18,15 @@ DirectorySaveStore::DirectorySaveStore(std::string folder)
       temporaryTemplate_(folder_ + "/." + saveFileName + ".XXXXXX") {}
 
 int DirectorySaveStore::read(uint8_t* buffer, int capacity) {
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer, and the title screen reads
+    // the file on every frame.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
     int total = 0;
     while (total < capacity) {
         const ssize_t n = ::read(fd, buffer + total, static_cast<size_t>(capacity - total));
@@ -39,11 +48,17 @@ bool makeFolders(const std::string& folder) {
 }
 
 bool DirectorySaveStore::write(const uint8_t* data, int size) {
-    if (!makeFolders(folder_)) return false;
+    auto lost = [this](const std::string& what, const std::string& path) {
+        const char* why = std::strerror(errno);
+        lastProblem_.assign("cannot ").append(what).append(" ").append(path).append(": ");
+        lastProblem_.append(why);
+        return false;
+    };
+    if (!makeFolders(folder_)) return lost("create the folder", folder_);
     std::vector<char> name(temporaryTemplate_.begin(), temporaryTemplate_.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
-    if (fd < 0) return false;
+    if (fd < 0) return lost("create a file in", folder_);
     bool ok = true;
     for (int done = 0; ok && done < size;) {
         const ssize_t n = ::write(fd, data + done, static_cast<size_t>(size - done));
@@ -55,8 +70,13 @@ bool DirectorySaveStore::write(const uint8_t* data, int size) {
     }
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(name.data(), path_.c_str()) == 0;
     if (!ok) {
+        lost("write", name.data());
+        ::unlink(name.data());
+        return false;
+    }
+    if (::rename(name.data(), path_.c_str()) != 0) {
+        lost("replace", path_);
         ::unlink(name.data());
         return false;
     }
@@ -66,7 +86,29 @@ bool DirectorySaveStore::write(const uint8_t* data, int size) {
         ::fsync(dir);
         ::close(dir);
     }
+    lastProblem_.clear();
     return true;
+}
+
+int DirectorySaveStore::removeStaleTemporaries() {
+    // mkstemp's names: the template with its six X's replaced.
+    std::string prefix = ".";
+    prefix.append(saveFileName).append(".");
+    DIR* dir = ::opendir(folder_.c_str());
+    if (dir == nullptr) return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        struct stat st {};
+        const std::string path = folder_ + "/" + name;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+            ::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 } // namespace sg

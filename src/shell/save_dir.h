@@ -11,17 +11,26 @@ class DirectorySaveStore : public SaveStore {
   public:
     // The folder is created, with its parents, when the first save needs it.
     explicit DirectorySaveStore(std::string folder);
+    // Reads only a regular file, without waiting: a FIFO, a device or a folder in the file's
+    // place counts as no file at all.
     int read(uint8_t* buffer, int capacity) override;
     // Writes a temporary file in the same folder, flushes it to disk and renames it over
     // the old file, so a crash leaves the old content or the new, never a torn file.
     bool write(const uint8_t* data, int size) override;
     const std::string& path() const { return path_; }
     const std::string& folder() const { return folder_; }
+    // Why the last save was lost ("cannot create /x/.tatGK.dat.Ab12Cd: Permission denied"),
+    // or empty after a save that was kept.
+    const std::string& lastProblem() const { return lastProblem_; }
+    // Removes the temporary files of saves that were cut short (a kill between the write
+    // and the rename). Only for the copy that holds the folder. Returns how many it removed.
+    int removeStaleTemporaries();
 
   private:
     std::string folder_;
     std::string path_;
     std::string temporaryTemplate_;
+    std::string lastProblem_;
 };
 
 // Creates a folder and its missing parents, private to the user. True when it exists.

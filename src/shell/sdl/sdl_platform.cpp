@@ -92,7 +92,7 @@ bool drawsInSoftware(SDL_Renderer* renderer) {
 
 } // namespace
 
-SdlPlatform::SdlPlatform(const DesktopOptions& options, Game& game, SaveStore& saveStore)
+SdlPlatform::SdlPlatform(const DesktopOptions& options, Game& game, DirectorySaveStore& saveStore)
     : options_(options), game_(game), saveStore_(saveStore),
       frame_(static_cast<size_t>(screenWidth) * screenHeight, 0),
       shown_(static_cast<size_t>(screenWidth) * screenHeight, 1),
@@ -106,11 +106,18 @@ SdlPlatform::~SdlPlatform() {
 }
 
 bool SdlPlatform::bringRunningCopyForward() {
-    switch (instance_.claim()) {
+    switch (instance_.claim(saveStore_.folder())) {
     case SingleInstance::Claim::First:
+        if (!instance_.problem().empty())
+            std::fprintf(stderr, "smallgame: a second start will not find this window (%s)\n",
+                         instance_.problem().c_str());
+        // Saves of an earlier copy that were cut short before their rename.
+        saveStore_.removeStaleTemporaries();
         return false;
     case SingleInstance::Claim::Forwarded:
-        std::printf("SmallGame is already running: its window has been brought forward.\n");
+        std::printf("SmallGame is already running with the save folder %s: its window has been "
+                    "brought forward.\n",
+                    saveStore_.folder().c_str());
         return true;
     case SingleInstance::Claim::NoAnswer:
         std::fprintf(stderr, "smallgame: %s\n", instance_.problem().c_str());
@@ -138,11 +145,18 @@ bool SdlPlatform::createWindow() {
         exitStatus_ = 1;
         return false;
     }
-    int scale = options_.scale;
-    if (scale == 0) {
-        SDL_Rect usable{0, 0, screenWidth, screenHeight};
-        SDL_GetDisplayUsableBounds(0, &usable);
-        scale = fittingScale(usable.w, usable.h - decorationAllowance);
+    SDL_Rect usable{0, 0, screenWidth, screenHeight};
+    const bool screenKnown = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+    const int fits = fittingScale(usable.w, usable.h - decorationAllowance);
+    int scale = options_.scale == 0 ? fits : options_.scale;
+    if (screenKnown && scale > fits && !options_.fullscreen) {
+        // A window larger than the screen hides the bottom of the picture, OPTION and EXIT
+        // among it.
+        std::fprintf(stderr,
+                     "smallgame: --scale %d does not fit the screen (%d x %d free); using "
+                     "--scale %d\n",
+                     scale, usable.w, usable.h, fits);
+        scale = fits;
     }
     // Hidden until the drawing is set up: SDL may make the window anew for it.
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "shell/save_dir.h"
 #include "shell/sdl/options.h"
 #include "shell/sdl/single_instance.h"
 #include "shell/shell.h"
@@ -23,7 +24,7 @@ constexpr const char* desktopOemInfo = "SmallGame,SDL2 desktop";
 
 class SdlPlatform : public Platform {
   public:
-    SdlPlatform(const DesktopOptions& options, Game& game, SaveStore& saveStore);
+    SdlPlatform(const DesktopOptions& options, Game& game, DirectorySaveStore& saveStore);
     ~SdlPlatform() override;
 
     // Set before start-up: called once this copy knows it is the one that runs, before the
@@ -62,7 +63,7 @@ class SdlPlatform : public Platform {
 
     const DesktopOptions& options_;
     Game& game_;
-    SaveStore& saveStore_;
+    DirectorySaveStore& saveStore_;
     SingleInstance instance_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

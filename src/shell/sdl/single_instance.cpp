@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -12,6 +13,8 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+
+#include "shell/save_dir.h"
 
 namespace sg {
 
@@ -81,6 +84,7 @@ std::string instanceFolder(std::string& problem) {
 }
 
 SingleInstance::~SingleInstance() {
+    for (const Caller& c : callers_) ::close(c.fd);
     if (listenFd_ >= 0) {
         ::close(listenFd_);
         ::unlink(socketPath_.c_str());
@@ -88,20 +92,31 @@ SingleInstance::~SingleInstance() {
     if (lockFd_ >= 0) ::close(lockFd_);
 }
 
-SingleInstance::Claim SingleInstance::claim() {
-    const std::string folder = instanceFolder(problem_);
-    if (folder.empty()) return Claim::Unguarded;
-    const std::string lockPath = folder + "/instance.lock";
-    socketPath_ = folder + "/instance.socket";
-    sockaddr_un address;
-    if (!fillAddress(socketPath_, address)) {
-        problem_ = "the path " + socketPath_ + " is too long for a socket";
+SingleInstance::Claim SingleInstance::claim(const std::string& saveFolder) {
+    if (!makeFolders(saveFolder)) {
+        problem_ = "cannot create the save folder " + saveFolder + ": " + std::strerror(errno);
         return Claim::Unguarded;
     }
+    const std::string lockPath = saveFolder + "/instance.lock";
     lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lockFd_ < 0) {
+    struct stat folder {};
+    if (lockFd_ < 0 || ::stat(saveFolder.c_str(), &folder) != 0) {
         problem_ = "cannot open " + lockPath + ": " + std::strerror(errno);
         return Claim::Unguarded;
+    }
+    // The socket is named after the save folder itself (device and inode), so that copies
+    // playing from different folders each have their own.
+    std::string socketProblem;
+    const std::string sockets = instanceFolder(socketProblem);
+    char name[64];
+    std::snprintf(name, sizeof name, "/instance-%llx-%llx.socket",
+                  static_cast<unsigned long long>(folder.st_dev),
+                  static_cast<unsigned long long>(folder.st_ino));
+    sockaddr_un address;
+    if (!sockets.empty()) socketPath_ = sockets + name;
+    if (!sockets.empty() && !fillAddress(socketPath_, address)) {
+        socketProblem = "the path " + socketPath_ + " is too long for a socket";
+        socketPath_.clear();
     }
     // The lock goes with the process, so a copy that crashed leaves nothing stale behind.
     // A copy that is just starting may not listen yet: keep asking for a moment.
@@ -111,12 +126,18 @@ SingleInstance::Claim SingleInstance::claim() {
             problem_ = "cannot lock " + lockPath + ": " + std::strerror(errno);
             return Claim::Unguarded;
         }
-        if (askRunningCopy(socketPath_)) return Claim::Forwarded;
+        if (!socketPath_.empty() && askRunningCopy(socketPath_)) return Claim::Forwarded;
         if (std::chrono::steady_clock::now() > giveUp) {
-            problem_ = "another copy holds " + lockPath + " but does not answer";
+            problem_ = "another copy plays from " + saveFolder + " but does not answer" +
+                       (socketProblem.empty() ? "" : " (" + socketProblem + ")");
             return Claim::NoAnswer;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (socketPath_.empty()) {
+        // Still the one copy of this folder: the lock says so. Later starts get no answer.
+        problem_ = socketProblem;
+        return Claim::First;
     }
     // We hold the lock, so any socket file left there is stale.
     ::unlink(socketPath_.c_str());
@@ -125,10 +146,9 @@ SingleInstance::Claim SingleInstance::claim() {
     const bool bound =
         listenFd_ >= 0 &&
         ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::listen(listenFd_, 4) == 0;
+        ::listen(listenFd_, 8) == 0;
     ::umask(oldMask);
     if (!bound) {
-        // Still the one copy: the lock says so. Later starts will find no answer.
         problem_ = "cannot listen on " + socketPath_ + ": " + std::strerror(errno);
         if (listenFd_ >= 0) ::close(listenFd_);
         listenFd_ = -1;
@@ -138,25 +158,41 @@ SingleInstance::Claim SingleInstance::claim() {
 
 bool SingleInstance::raiseRequested() {
     if (listenFd_ < 0) return false;
-    bool asked = false;
+    const auto now = std::chrono::steady_clock::now();
     for (;;) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) break;
         // Only this user can reach the folder; check the caller anyway.
         ucred peer{};
         socklen_t size = sizeof peer;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
-            peer.uid == ::getuid()) {
-            pollfd p{fd, POLLIN, 0};
-            char text[sizeof request] = {};
-            if (::poll(&p, 1, 500) == 1 &&
-                ::recv(fd, text, sizeof text - 1, 0) == sizeof request - 1 &&
-                std::strcmp(text, request) == 0) {
-                ::send(fd, answer, sizeof answer - 1, MSG_NOSIGNAL);
-                asked = true;
-            }
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+            peer.uid != ::getuid() || callers_.size() >= 16) {
+            ::close(fd);
+            continue;
         }
-        ::close(fd);
+        callers_.push_back({fd, now});
+    }
+    bool asked = false;
+    for (size_t i = 0; i < callers_.size();) {
+        Caller& c = callers_[i];
+        char text[sizeof request] = {};
+        const ssize_t n = ::recv(c.fd, text, sizeof text - 1, MSG_DONTWAIT | MSG_PEEK);
+        const bool waiting = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        // A caller gets a second to say its word; the request is one short line.
+        if (waiting && now - c.since < std::chrono::seconds(1)) {
+            ++i;
+            continue;
+        }
+        if (n == sizeof request - 1 && std::strcmp(text, request) == 0) {
+            ::send(c.fd, answer, sizeof answer - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            asked = true;
+        } else if (n > 0 && n < static_cast<ssize_t>(sizeof request - 1) &&
+                   now - c.since < std::chrono::seconds(1)) {
+            ++i; // part of the line has come; the rest is on its way
+            continue;
+        }
+        ::close(c.fd);
+        callers_.erase(callers_.begin() + static_cast<std::ptrdiff_t>(i));
     }
     return asked;
 }
