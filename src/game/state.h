@@ -114,7 +114,9 @@ struct State {
     int32_t saveExtra = 0;
     int32_t loadedStage = 0, loadedExtra = 0;
     int32_t savedStage = 0, savedExtra = 0;
-    char16_t saveTextBuffer[saveTextChars] = {}; // shared by the reader and the writer
+    // Shared by the reader and the writer. Like the rectangles below it is scratch, left
+    // out of the simulator's set and dump (record_fields.cpp lists what is left out).
+    char16_t saveTextBuffer[saveTextChars] = {};
 
     // The frame pacer's start of the last frame.
     uint32_t lastFrameTick = 0;
