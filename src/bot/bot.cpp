@@ -5,15 +5,15 @@
 #include <cmath>
 #include <vector>
 
+#include "flow/flow.h"
+#include "game/keys.h"
 #include "play/play.h"
 #include "stages/stages.h"
-#include "flow/flow.h"
 
 namespace sg {
 
 namespace {
 
-constexpr int keyUp = 38;
 constexpr int32_t pointerRestY = 280; // the stylus's height; nothing reads it
 
 // Menu boxes in tap coordinates, and a point inside each.

@@ -1,6 +1,6 @@
+#include "flow/flow.h"
 #include "flow/menu.h"
 #include "game/save_file.h"
-#include "flow/flow.h"
 #include "stages/score.h"
 #include "stages/stages.h"
 
@@ -56,7 +56,7 @@ void titleScreen(Game& game) {
 
     readSaveFile(game);
 
-    if (tapIn(s, startBox)) s.gameState = stateFirstSetup;
+    if (tapIn(s, startBox)) s.gameState = setupCodeOfStage(1);
     if (tapIn(s, optionBox)) s.gameState = stateOptions;
     if (tapIn(s, exitBox)) {
         s.extraBallCounter = 0;

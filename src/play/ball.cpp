@@ -1,5 +1,6 @@
 // The ball: riding on the paddle, the launch, the move, the speed, the field's descent,
 // the walls, the loss of a ball and the end of a game.
+#include "game/keys.h"
 #include "game/save_file.h"
 #include "play/play.h"
 #include "stages/score.h"
@@ -9,7 +10,6 @@ namespace sg {
 
 namespace {
 
-constexpr int keyUp = 38;
 constexpr double gameOverWait = 50.0; // frames with no ball left before the title returns
 
 // The x offset of the lives figure in the sprite sheet for 0 to 4 balls; -10 is an empty
