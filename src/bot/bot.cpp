@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "flow/flow.h"
+#include "game/keys.h"
 #include "play/play.h"
 #include "stages/stages.h"
 
@@ -13,7 +14,6 @@ namespace sg {
 
 namespace {
 
-constexpr int keyUp = 38;
 constexpr int32_t pointerRestY = 280; // the stylus's height; nothing reads it
 
 // Menu boxes in tap coordinates, and a point inside each.

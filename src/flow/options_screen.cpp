@@ -55,8 +55,7 @@ void optionsScreen(Game& game) {
     if (tapIn(s, exitBox)) s.gameState = stateTitle;
     // Continue only with a stage code: anything else (no save yet, a bad file) would leave
     // the game in a state with no screen and no way out.
-    if (tapIn(s, continueBox) && s.loadedStage >= stateFirstSetup &&
-        s.loadedStage <= stateLastSetup) {
+    if (tapIn(s, continueBox) && isSetupCode(s.loadedStage)) {
         s.gameState = s.loadedStage;
         s.saveExtra = s.loadedExtra;
     }

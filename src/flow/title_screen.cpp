@@ -56,7 +56,7 @@ void titleScreen(Game& game) {
 
     readSaveFile(game);
 
-    if (tapIn(s, startBox)) s.gameState = stateFirstSetup;
+    if (tapIn(s, startBox)) s.gameState = setupCodeOfStage(1);
     if (tapIn(s, optionBox)) s.gameState = stateOptions;
     if (tapIn(s, exitBox)) {
         s.extraBallCounter = 0;

@@ -1,89 +1,137 @@
 #include "game/record_fields.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace sg {
 
 namespace {
 
-// Every field of the record, in the record's order.
+template <class Element> constexpr FieldType typeOf() {
+    if constexpr (std::is_same_v<Element, int32_t>)
+        return FieldType::Int32;
+    else if constexpr (std::is_same_v<Element, uint32_t>)
+        return FieldType::UInt32;
+    else {
+        static_assert(std::is_same_v<Element, double>, "set and dump know int32, uint32, double");
+        return FieldType::Double;
+    }
+}
+
+template <class Member> constexpr int elementsOf() {
+    return static_cast<int>(sizeof(Member) / sizeof(std::remove_all_extents_t<Member>));
+}
+
+// A field's whole description follows from its declaration, so the table names each once.
+template <class Member> constexpr FieldInfo describe(std::string_view name, size_t offset) {
+    FieldInfo f{};
+    f.name = name;
+    f.type = typeOf<std::remove_all_extents_t<Member>>();
+    f.offset = offset;
+    f.count = elementsOf<Member>();
+    f.isArray = std::is_array_v<Member>;
+    f.size = sizeof(Member);
+    f.align = alignof(Member);
+    return f;
+}
+
+template <class Member>
+constexpr UndumpedMember leftOut(std::string_view name, size_t offset, std::string_view reason) {
+    return {name, offset, sizeof(Member), alignof(Member), elementsOf<Member>(), reason};
+}
+
+#define SG_FIELD(member) describe<decltype(State::member)>(#member, offsetof(State, member))
+#define SG_UNDUMPED(member, reason)                                                                \
+    leftOut<decltype(State::member)>(#member, offsetof(State, member), reason)
+
+// The fields of the record in the record's order: what dump prints, in this order.
 constexpr FieldInfo fields[] = {
-    {"gameState", FieldType::Int32, offsetof(State, gameState), 1, false},
-    {"currentStage", FieldType::Int32, offsetof(State, currentStage), 1, false},
-    {"frameInterval", FieldType::Int32, offsetof(State, frameInterval), 1, false},
-    {"quitRequested", FieldType::Int32, offsetof(State, quitRequested), 1, false},
-    {"keyState", FieldType::Int32, offsetof(State, keyState), 256, true},
-    {"actionKeyDown", FieldType::Int32, offsetof(State, actionKeyDown), 1, false},
-    {"pointerX", FieldType::Int32, offsetof(State, pointerX), 1, false},
-    {"pointerY", FieldType::Int32, offsetof(State, pointerY), 1, false},
-    {"tapX", FieldType::Int32, offsetof(State, tapX), 1, false},
-    {"tapY", FieldType::Int32, offsetof(State, tapY), 1, false},
-    {"ballDirX", FieldType::Double, offsetof(State, ballDirX), 1, false},
-    {"ballDirY", FieldType::Double, offsetof(State, ballDirY), 1, false},
-    {"baseSpeedX", FieldType::Int32, offsetof(State, baseSpeedX), 1, false},
-    {"baseSpeedY", FieldType::Int32, offsetof(State, baseSpeedY), 1, false},
-    {"ballSpeedX", FieldType::Double, offsetof(State, ballSpeedX), 1, false},
-    {"ballSpeedY", FieldType::Double, offsetof(State, ballSpeedY), 1, false},
-    {"speedBonusX", FieldType::Double, offsetof(State, speedBonusX), 1, false},
-    {"speedBonusY", FieldType::Double, offsetof(State, speedBonusY), 1, false},
-    {"effectiveSpeedX", FieldType::Double, offsetof(State, effectiveSpeedX), 1, false},
-    {"effectiveSpeedY", FieldType::Double, offsetof(State, effectiveSpeedY), 1, false},
-    {"speedResetPending", FieldType::Int32, offsetof(State, speedResetPending), 1, false},
-    {"speedUpInterval", FieldType::Int32, offsetof(State, speedUpInterval), 1, false},
-    {"speedUpTimer", FieldType::Int32, offsetof(State, speedUpTimer), 1, false},
-    {"maxBallSpeed", FieldType::Int32, offsetof(State, maxBallSpeed), 1, false},
-    {"ballLaunched", FieldType::Int32, offsetof(State, ballLaunched), 1, false},
-    {"ballX", FieldType::Int32, offsetof(State, ballX), 1, false},
-    {"ballY", FieldType::Int32, offsetof(State, ballY), 1, false},
-    {"ballMode", FieldType::Int32, offsetof(State, ballMode), 1, false},
-    {"ballColour", FieldType::Int32, offsetof(State, ballColour), 1, false},
-    {"ballColourCycling", FieldType::Int32, offsetof(State, ballColourCycling), 1, false},
-    {"dirConst02", FieldType::Double, offsetof(State, dirConst02), 1, false},
-    {"dirConst04", FieldType::Double, offsetof(State, dirConst04), 1, false},
-    {"dirConst10", FieldType::Double, offsetof(State, dirConst10), 1, false},
-    {"dirConst08", FieldType::Double, offsetof(State, dirConst08), 1, false},
-    {"paddleX", FieldType::Int32, offsetof(State, paddleX), 1, false},
-    {"paddleY", FieldType::Int32, offsetof(State, paddleY), 1, false},
-    {"paddleZoneBottomAdjust", FieldType::Double, offsetof(State, paddleZoneBottomAdjust), 1,
-     false},
-    {"paddleMode", FieldType::Int32, offsetof(State, paddleMode), 1, false},
-    {"paddleSpriteX", FieldType::Int32, offsetof(State, paddleSpriteX), 1, false},
-    {"paddleAnimFrame", FieldType::Int32, offsetof(State, paddleAnimFrame), 1, false},
-    {"paddleZoneRaise", FieldType::Double, offsetof(State, paddleZoneRaise), 1, false},
-    {"fieldOffset", FieldType::Double, offsetof(State, fieldOffset), 1, false},
-    {"descentBase", FieldType::Double, offsetof(State, descentBase), 1, false},
-    {"descentStep", FieldType::Double, offsetof(State, descentStep), 1, false},
-    {"descentFrozen", FieldType::Int32, offsetof(State, descentFrozen), 1, false},
-    {"freezeFrames", FieldType::Int32, offsetof(State, freezeFrames), 1, false},
-    {"stageTimer", FieldType::Double, offsetof(State, stageTimer), 1, false},
-    {"waitTimer", FieldType::Double, offsetof(State, waitTimer), 1, false},
-    {"stageFrame", FieldType::Int32, offsetof(State, stageFrame), 1, false},
-    {"stageHoldFrames", FieldType::Int32, offsetof(State, stageHoldFrames), stageCount, true},
-    {"lives", FieldType::Int32, offsetof(State, lives), 1, false},
-    {"livesDigitOffset", FieldType::Int32, offsetof(State, livesDigitOffset), 1, false},
-    {"brickGrid", FieldType::Int32, offsetof(State, brickGrid), gridCells, true},
-    {"bricksBroken", FieldType::Int32, offsetof(State, bricksBroken), 1, false},
-    {"hardBrickHits", FieldType::Int32, offsetof(State, hardBrickHits), 1, false},
-    {"hardBrickHitCount", FieldType::Int32, offsetof(State, hardBrickHitCount), 1, false},
-    {"brickReachedPaddle", FieldType::Int32, offsetof(State, brickReachedPaddle), 1, false},
-    {"capsuleX", FieldType::Int32, offsetof(State, capsuleX), capsuleCount, true},
-    {"capsuleY", FieldType::Int32, offsetof(State, capsuleY), capsuleCount, true},
-    {"capsuleFallStep", FieldType::Double, offsetof(State, capsuleFallStep), 1, false},
-    {"scoreDigits", FieldType::Int32, offsetof(State, scoreDigits), 4, true},
-    {"extraBallCounter", FieldType::Int32, offsetof(State, extraBallCounter), 1, false},
-    {"creditsY", FieldType::Double, offsetof(State, creditsY), 1, false},
-    {"creditsHoldFrames", FieldType::Int32, offsetof(State, creditsHoldFrames), 1, false},
-    {"quitDialogOpen", FieldType::Int32, offsetof(State, quitDialogOpen), 1, false},
-    {"quitCountdownIndex", FieldType::Int32, offsetof(State, quitCountdownIndex), 1, false},
-    {"quitCountdownRow", FieldType::Int32, offsetof(State, quitCountdownRow), 1, false},
-    {"quitCountdownFrames", FieldType::Int32, offsetof(State, quitCountdownFrames), 1, false},
-    {"saveExtra", FieldType::Int32, offsetof(State, saveExtra), 1, false},
-    {"loadedStage", FieldType::Int32, offsetof(State, loadedStage), 1, false},
-    {"loadedExtra", FieldType::Int32, offsetof(State, loadedExtra), 1, false},
-    {"savedStage", FieldType::Int32, offsetof(State, savedStage), 1, false},
-    {"savedExtra", FieldType::Int32, offsetof(State, savedExtra), 1, false},
-    {"lastFrameTick", FieldType::UInt32, offsetof(State, lastFrameTick), 1, false},
+    SG_FIELD(gameState),
+    SG_FIELD(currentStage),
+    SG_FIELD(frameInterval),
+    SG_FIELD(quitRequested),
+    SG_FIELD(keyState),
+    SG_FIELD(actionKeyDown),
+    SG_FIELD(pointerX),
+    SG_FIELD(pointerY),
+    SG_FIELD(tapX),
+    SG_FIELD(tapY),
+    SG_FIELD(ballDirX),
+    SG_FIELD(ballDirY),
+    SG_FIELD(baseSpeedX),
+    SG_FIELD(baseSpeedY),
+    SG_FIELD(ballSpeedX),
+    SG_FIELD(ballSpeedY),
+    SG_FIELD(speedBonusX),
+    SG_FIELD(speedBonusY),
+    SG_FIELD(effectiveSpeedX),
+    SG_FIELD(effectiveSpeedY),
+    SG_FIELD(speedResetPending),
+    SG_FIELD(speedUpInterval),
+    SG_FIELD(speedUpTimer),
+    SG_FIELD(maxBallSpeed),
+    SG_FIELD(ballLaunched),
+    SG_FIELD(ballX),
+    SG_FIELD(ballY),
+    SG_FIELD(ballMode),
+    SG_FIELD(ballColour),
+    SG_FIELD(ballColourCycling),
+    SG_FIELD(dirConst02),
+    SG_FIELD(dirConst04),
+    SG_FIELD(dirConst10),
+    SG_FIELD(dirConst08),
+    SG_FIELD(paddleX),
+    SG_FIELD(paddleY),
+    SG_FIELD(paddleZoneBottomAdjust),
+    SG_FIELD(paddleMode),
+    SG_FIELD(paddleSpriteX),
+    SG_FIELD(paddleAnimFrame),
+    SG_FIELD(paddleZoneRaise),
+    SG_FIELD(fieldOffset),
+    SG_FIELD(descentBase),
+    SG_FIELD(descentStep),
+    SG_FIELD(descentFrozen),
+    SG_FIELD(freezeFrames),
+    SG_FIELD(stageTimer),
+    SG_FIELD(waitTimer),
+    SG_FIELD(stageFrame),
+    SG_FIELD(stageHoldFrames),
+    SG_FIELD(lives),
+    SG_FIELD(livesDigitOffset),
+    SG_FIELD(brickGrid),
+    SG_FIELD(bricksBroken),
+    SG_FIELD(hardBrickHits),
+    SG_FIELD(hardBrickHitCount),
+    SG_FIELD(brickReachedPaddle),
+    SG_FIELD(capsuleX),
+    SG_FIELD(capsuleY),
+    SG_FIELD(capsuleFallStep),
+    SG_FIELD(scoreDigits),
+    SG_FIELD(extraBallCounter),
+    SG_FIELD(creditsY),
+    SG_FIELD(creditsHoldFrames),
+    SG_FIELD(quitDialogOpen),
+    SG_FIELD(quitCountdownIndex),
+    SG_FIELD(quitCountdownRow),
+    SG_FIELD(quitCountdownFrames),
+    SG_FIELD(saveExtra),
+    SG_FIELD(loadedStage),
+    SG_FIELD(loadedExtra),
+    SG_FIELD(savedStage),
+    SG_FIELD(savedExtra),
+    SG_FIELD(lastFrameTick),
 };
+
+// What the record holds besides, and why set and dump leave it out.
+constexpr UndumpedMember undumped[] = {
+    SG_UNDUMPED(saveTextBuffer, "scratch text of the save file's reader and writer"),
+    SG_UNDUMPED(hitZones, "rebuilt in every play frame before it is read"),
+    SG_UNDUMPED(paddleBody, "rebuilt in every play frame before it is read"),
+    SG_UNDUMPED(capsuleBoxes, "rebuilt in every play frame before it is read"),
+};
+
+#undef SG_FIELD
+#undef SG_UNDUMPED
 
 template <typename T> T load(const State& s, const FieldInfo& f, int index) {
     T value;
@@ -100,6 +148,10 @@ template <typename T> void store(State& s, const FieldInfo& f, int index, T valu
 
 std::span<const FieldInfo> recordFields() {
     return fields;
+}
+
+std::span<const UndumpedMember> undumpedMembers() {
+    return undumped;
 }
 
 const FieldInfo* findField(std::string_view name) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "game/keys.h"
+
 namespace sg {
 
 // Half-open rectangle: holds the pixels with left <= x < right and top <= y < bottom.
@@ -38,14 +40,29 @@ constexpr int capsuleCount = 5;
 constexpr int stageCount = 10;
 constexpr int saveTextChars = 200;
 
+// Stage n (1 to 10) is set up by code 50 + n, and currentStage keeps that code while the
+// stage is played. The next stage's code is one more, so the last stage leads to the ending.
+constexpr int32_t setupCodeOfStage(int stage) {
+    return statePlay + stage;
+}
+constexpr int stageOfSetupCode(int32_t code) {
+    return code - statePlay;
+}
+constexpr bool isSetupCode(int32_t code) {
+    return code >= stateFirstSetup && code <= stateLastSetup;
+}
+static_assert(setupCodeOfStage(1) == stateFirstSetup);
+static_assert(setupCodeOfStage(stageCount) == stateLastSetup);
+static_assert(stateLastSetup + 1 == stateEnding);
+
 struct State {
-    int32_t gameState = 1;
-    int32_t currentStage = 51;
+    int32_t gameState = stateBoot;
+    int32_t currentStage = stateFirstSetup;
     int32_t frameInterval = 0; // compared unsigned
     int32_t quitRequested = 0;
 
     // Input, written by the window procedure between frames.
-    int32_t keyState[256] = {};
+    int32_t keyState[keyCodeCount] = {};
     int32_t actionKeyDown = 0;
     int32_t pointerX = 0, pointerY = 0;
     int32_t tapX = 0, tapY = 0;
@@ -114,7 +131,9 @@ struct State {
     int32_t saveExtra = 0;
     int32_t loadedStage = 0, loadedExtra = 0;
     int32_t savedStage = 0, savedExtra = 0;
-    char16_t saveTextBuffer[saveTextChars] = {}; // shared by the reader and the writer
+    // Shared by the reader and the writer. Like the rectangles below it is scratch, left
+    // out of the simulator's set and dump (record_fields.cpp lists what is left out).
+    char16_t saveTextBuffer[saveTextChars] = {};
 
     // The frame pacer's start of the last frame.
     uint32_t lastFrameTick = 0;

@@ -1,6 +1,8 @@
 // The ball: riding on the paddle, the launch, the move, the speed, the field's descent,
 // the walls, the loss of a ball and the end of a game.
+#include "game/keys.h"
 #include "game/save_file.h"
+#include "play/directions.h"
 #include "play/play.h"
 #include "stages/score.h"
 #include "stages/stages.h"
@@ -9,7 +11,6 @@ namespace sg {
 
 namespace {
 
-constexpr int keyUp = 38;
 constexpr double gameOverWait = 50.0; // frames with no ball left before the title returns
 
 // The x offset of the lives figure in the sprite sheet for 0 to 4 balls; -10 is an empty
@@ -42,37 +43,38 @@ void loseBall(State& s) {
 enum class Edge { left, right, ceiling };
 
 struct WallRule {
-    double dirX, dirY;
+    double dirX;
+    DirValue dirY;
     Edge edge;
     double newDir; // the new ballDirX for a wall, the new ballDirY for the ceiling
 };
 
 // clang-format off
-const WallRule wallRules[] = {
-    { 1.0,  1.0, Edge::right,    -1.0},
-    {-1.0,  1.0, Edge::ceiling,  -1.0},
-    {-1.0, -1.0, Edge::left,      1.0},
-    { 1.0,  1.0, Edge::ceiling,  -1.0},
-    {-1.0,  0.2, Edge::left,      1.0},
-    { 1.0,  0.2, Edge::right,    -1.0},
-    { 1.0,  0.2, Edge::ceiling,  -0.3},
-    {-1.0,  0.2, Edge::ceiling,  -0.3},
-    { 1.0, -0.3, Edge::right,    -1.0},
-    {-1.0, -0.3, Edge::left,      1.0},
-    {-1.0,  0.4, Edge::left,      1.0},
-    { 1.0,  0.4, Edge::right,    -1.0},
-    {-1.0,  0.4, Edge::ceiling,  -0.6},
-    { 1.0,  0.4, Edge::ceiling,  -0.6},
-    {-1.0, -0.6, Edge::left,      1.0},
-    { 1.0, -0.6, Edge::right,    -1.0},
-    {-1.0,  1.0, Edge::left,      1.0},
-    { 1.0, -1.0, Edge::right,    -1.0},
-    {-0.5,  0.8, Edge::left,      0.5},
-    { 0.5,  0.8, Edge::ceiling,  -0.8},
-    {-0.5,  0.8, Edge::ceiling,  -0.8},
-    {-0.5, -0.8, Edge::left,      0.5},
-    { 0.5, -0.8, Edge::right,    -0.5},
-    { 0.5,  0.8, Edge::right,    -0.5},
+constexpr WallRule wallRules[] = {
+    { 1.0,  up10, Edge::right,    -1.0},
+    {-1.0,  up10, Edge::ceiling,  -1.0},
+    {-1.0, -1.0,  Edge::left,      1.0},
+    { 1.0,  up10, Edge::ceiling,  -1.0},
+    {-1.0,  up02, Edge::left,      1.0},
+    { 1.0,  up02, Edge::right,    -1.0},
+    { 1.0,  up02, Edge::ceiling,  -0.3},
+    {-1.0,  up02, Edge::ceiling,  -0.3},
+    { 1.0, -0.3,  Edge::right,    -1.0},
+    {-1.0, -0.3,  Edge::left,      1.0},
+    {-1.0,  up04, Edge::left,      1.0},
+    { 1.0,  up04, Edge::right,    -1.0},
+    {-1.0,  up04, Edge::ceiling,  -0.6},
+    { 1.0,  up04, Edge::ceiling,  -0.6},
+    {-1.0, -0.6,  Edge::left,      1.0},
+    { 1.0, -0.6,  Edge::right,    -1.0},
+    {-1.0,  up10, Edge::left,      1.0},
+    { 1.0, -1.0,  Edge::right,    -1.0},
+    {-0.5,  up08, Edge::left,      0.5},
+    { 0.5,  up08, Edge::ceiling,  -0.8},
+    {-0.5,  up08, Edge::ceiling,  -0.8},
+    {-0.5, -0.8,  Edge::left,      0.5},
+    { 0.5, -0.8,  Edge::right,    -0.5},
+    { 0.5,  up08, Edge::right,    -0.5},
 };
 // clang-format on
 
@@ -198,7 +200,8 @@ void updateBallInFlight(Game& game) {
 void applyWallRules(Game& game) {
     State& s = game.state;
     for (const WallRule& rule : wallRules) {
-        if (s.ballDirX != rule.dirX || s.ballDirY != rule.dirY || !atEdge(s, rule.edge)) continue;
+        if (s.ballDirX != rule.dirX || s.ballDirY != rule.dirY.of(s) || !atEdge(s, rule.edge))
+            continue;
         if (rule.edge == Edge::ceiling)
             s.ballDirY = rule.newDir;
         else

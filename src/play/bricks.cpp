@@ -1,4 +1,5 @@
 // The ball against the brick grid: four probe pixels, black bricks first, then coloured.
+#include "play/directions.h"
 #include "play/play.h"
 #include "stages/score.h"
 
@@ -19,47 +20,50 @@ constexpr Rect probeOffsets[probeCount] = {
 // ballDirY, side probes ballDirX. No result matches a row of its own table, so one
 // touch turns the ball at most once.
 struct Turn {
-    double inX, inY, out;
+    double inX;
+    DirValue inY, out;
 };
 
+// clang-format off
 constexpr Turn turnTables[probeCount][8] = {
     // Top: the ball meets the underside of a brick while moving up.
-    {{-1.0, 1.0, -1.0},
-     {1.0, 1.0, -1.0},
-     {-1.0, 0.2, -0.3},
-     {1.0, 0.2, -0.3},
-     {-1.0, 0.4, -0.6},
-     {1.0, 0.4, -0.6},
-     {-0.5, 0.8, -0.8},
-     {0.5, 0.8, -0.8}},
+    {{-1.0, up10, -1.0},
+     { 1.0, up10, -1.0},
+     {-1.0, up02, -0.3},
+     { 1.0, up02, -0.3},
+     {-1.0, up04, -0.6},
+     { 1.0, up04, -0.6},
+     {-0.5, up08, -0.8},
+     { 0.5, up08, -0.8}},
     // Bottom: the ball lands on top of a brick while moving down.
-    {{1.0, -0.3, 0.2},
-     {-1.0, -0.3, 0.2},
-     {1.0, -0.6, 0.4},
-     {-1.0, -0.6, 0.4},
-     {1.0, -1.0, 1.0},
-     {-1.0, -1.0, 1.0},
-     {0.5, -0.8, 0.8},
-     {-0.5, -0.8, 0.8}},
+    {{ 1.0, -0.3, up02},
+     {-1.0, -0.3, up02},
+     { 1.0, -0.6, up04},
+     {-1.0, -0.6, up04},
+     { 1.0, -1.0, up10},
+     {-1.0, -1.0, up10},
+     { 0.5, -0.8, up08},
+     {-0.5, -0.8, up08}},
     // Left: the ball moves left into the right side of a brick.
-    {{-1.0, -1.0, 1.0},
-     {-1.0, 1.0, 1.0},
-     {-1.0, 0.2, 1.0},
-     {-1.0, -0.3, 1.0},
-     {-1.0, 0.4, 1.0},
-     {-1.0, -0.6, 1.0},
-     {-0.5, 0.8, 0.5},
-     {-0.5, -0.8, 0.5}},
+    {{-1.0, -1.0,  1.0},
+     {-1.0, up10,  1.0},
+     {-1.0, up02,  1.0},
+     {-1.0, -0.3,  1.0},
+     {-1.0, up04,  1.0},
+     {-1.0, -0.6,  1.0},
+     {-0.5, up08,  0.5},
+     {-0.5, -0.8,  0.5}},
     // Right: the ball moves right into the left side of a brick.
-    {{1.0, 0.2, -1.0},
-     {1.0, -0.3, -1.0},
-     {1.0, 0.4, -1.0},
-     {1.0, -0.6, -1.0},
-     {1.0, 1.0, -1.0},
-     {1.0, -1.0, -1.0},
-     {0.5, 0.8, -0.5},
-     {0.5, -0.8, -0.5}},
+    {{ 1.0, up02, -1.0},
+     { 1.0, -0.3, -1.0},
+     { 1.0, up04, -1.0},
+     { 1.0, -0.6, -1.0},
+     { 1.0, up10, -1.0},
+     { 1.0, -1.0, -1.0},
+     { 0.5, up08, -0.5},
+     { 0.5, -0.8, -0.5}},
 };
+// clang-format on
 
 constexpr int32_t blackBrick = 7;
 
@@ -69,8 +73,8 @@ bool isColoured(int32_t kind) {
 
 void turnBall(State& s, int probe) {
     for (const Turn& t : turnTables[probe]) {
-        if (s.ballDirX == t.inX && s.ballDirY == t.inY) {
-            (probe == probeLeft || probe == probeRight ? s.ballDirX : s.ballDirY) = t.out;
+        if (s.ballDirX == t.inX && s.ballDirY == t.inY.of(s)) {
+            (probe == probeLeft || probe == probeRight ? s.ballDirX : s.ballDirY) = t.out.of(s);
             return;
         }
     }

@@ -1,5 +1,6 @@
 // The paddle's eight hit zones and its body, and the bounce off the zones. The paddle does
 // not reflect the ball: each zone sends it off in its own direction.
+#include "play/directions.h"
 #include "play/play.h"
 
 namespace sg {
@@ -26,14 +27,13 @@ constexpr Span bodySpan = {12, 67};
 
 struct ZoneBounce {
     double dirX;
-    double State::*dirY; // one of the record's direction constants
+    DirValue dirY;
 };
 
 // Steep near the middle, shallow near the ends; the same in every mode.
-const ZoneBounce zoneBounces[8] = {
-    {-1.0, &State::dirConst02}, {-1.0, &State::dirConst04}, {-1.0, &State::dirConst10},
-    {-0.5, &State::dirConst08}, {0.5, &State::dirConst08},  {1.0, &State::dirConst10},
-    {1.0, &State::dirConst04},  {1.0, &State::dirConst02},
+constexpr ZoneBounce zoneBounces[8] = {
+    {-1.0, up02}, {-1.0, up04}, {-1.0, up10}, {-0.5, up08},
+    {0.5, up08},  {1.0, up10},  {1.0, up04},  {1.0, up02},
 };
 
 } // namespace
@@ -67,7 +67,7 @@ void applyPaddleHits(Game& game) {
         s.speedBonusX = 1.0;
         s.speedBonusY = 1.0;
         s.ballDirX = zoneBounces[z].dirX;
-        s.ballDirY = s.*zoneBounces[z].dirY;
+        s.ballDirY = zoneBounces[z].dirY.of(s);
     }
 }
 

@@ -121,7 +121,7 @@ void setUpStage(Game& game, int n) {
     State& s = game.state;
     const StageRow& stage = stageTable[n - 1];
 
-    s.currentStage = 50 + n;
+    s.currentStage = setupCodeOfStage(n);
 
     placeBallAtStart(s);
 
@@ -173,11 +173,11 @@ void setUpStage(Game& game, int n) {
 
 void applyStageRules(Game& game) {
     State& s = game.state;
-    const int n = s.currentStage - 50;
     s.stageFrame = s.stageFrame + 1;
     // Only the setup states write currentStage, so it always names a stage; a record
     // edited by hand to something else just gets no banner, capsules or clear.
-    if (n < 1 || n > stageCount) return;
+    if (!isSetupCode(s.currentStage)) return;
+    const int n = stageOfSetupCode(s.currentStage);
     const StageRow& stage = stageTable[n - 1];
 
     if (s.stageFrame >= 1 && s.stageFrame <= 10) {

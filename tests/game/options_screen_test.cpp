@@ -87,23 +87,26 @@ TEST(OptionsScreen, ExitAndContinueBoxes) {
         int32_t x, y, loadedStage, loadedExtra;
         int32_t gameState, saveExtra;
     };
+    constexpr int32_t title = stateTitle, options = stateOptions;
+    constexpr int32_t setup1 = setupCodeOfStage(1), setup3 = setupCodeOfStage(3),
+                      setup7 = setupCodeOfStage(7), setup10 = setupCodeOfStage(10);
     const Case cases[] = {
-        {190, 250, 53, 0, -1, 0},
-        {219, 262, 53, 0, -1, 0},
-        {189, 250, 53, 0, -2, 0},
-        {190, 263, 53, 0, -2, 0},
-        {67, 178, 53, 0, 53, 0},
-        {173, 207, 57, 12, 57, 12},
-        {66, 178, 53, 0, -2, 0},
-        {67, 208, 53, 0, -2, 0},
-        {100, 190, 51, 1, 51, 1},
-        {100, 190, 60, -3, 60, -3},
+        {190, 250, setup3, 0, title, 0},
+        {219, 262, setup3, 0, title, 0},
+        {189, 250, setup3, 0, options, 0},
+        {190, 263, setup3, 0, options, 0},
+        {67, 178, setup3, 0, setup3, 0},
+        {173, 207, setup7, 12, setup7, 12},
+        {66, 178, setup3, 0, options, 0},
+        {67, 208, setup3, 0, options, 0},
+        {100, 190, setup1, 1, setup1, 1},
+        {100, 190, setup10, -3, setup10, -3},
         // Mended: anything but a stage code leaves Continue doing nothing.
-        {100, 190, 0, 0, -2, 0},
-        {100, 190, 50, 7, -2, 0},
-        {100, 190, 61, 7, -2, 0},
-        {100, 190, -1, 7, -2, 0},
-        {100, 190, 1, 7, -2, 0},
+        {100, 190, 0, 0, options, 0},
+        {100, 190, statePlay, 7, options, 0},
+        {100, 190, stateEnding, 7, options, 0},
+        {100, 190, stateTitle, 7, options, 0},
+        {100, 190, stateBoot, 7, options, 0},
     };
     for (const Case& c : cases) {
         auto g = newGame(nullptr, stateOptions);

@@ -13,11 +13,12 @@ TEST(TitleScreen, TheTapIsTestedAgainstInclusiveBoxes) {
         int32_t x, y;
         int32_t gameState, quitRequested;
     };
+    constexpr int32_t start = setupCodeOfStage(1), title = stateTitle, options = stateOptions;
     const Case cases[] = {
-        {89, 209, 51, 0},  {154, 219, 51, 0}, {88, 209, -1, 0}, {89, 220, -1, 0},
-        {155, 215, -1, 0}, {89, 208, -1, 0},  {89, 226, -2, 0}, {154, 236, -2, 0},
-        {89, 225, -1, 0},  {89, 237, -1, 0},  {89, 243, -1, 1}, {154, 253, -1, 1},
-        {89, 242, -1, 0},  {89, 254, -1, 0},  {0, 0, -1, 0},    {-89, -209, -1, 0},
+        {89, 209, start, 0},  {154, 219, start, 0}, {88, 209, title, 0},   {89, 220, title, 0},
+        {155, 215, title, 0}, {89, 208, title, 0},  {89, 226, options, 0}, {154, 236, options, 0},
+        {89, 225, title, 0},  {89, 237, title, 0},  {89, 243, title, 1},   {154, 253, title, 1},
+        {89, 242, title, 0},  {89, 254, title, 0},  {0, 0, title, 0},      {-89, -209, title, 0},
     };
     for (const Case& c : cases) {
         MemorySaveStore store;
@@ -51,7 +52,7 @@ TEST(TitleScreen, EveryFrameResetsTheFieldsOfANewGameAndNothingElse) {
     for (int32_t& d : s.scoreDigits) d = 9;
     s.extraBallCounter = 555;
     // Fields the title must leave alone.
-    s.currentStage = 57;
+    s.currentStage = setupCodeOfStage(7);
     s.saveExtra = 12;
     s.frameInterval = 0;
     s.hardBrickHits = 45;
@@ -86,7 +87,7 @@ TEST(TitleScreen, EveryFrameResetsTheFieldsOfANewGameAndNothingElse) {
     for (int32_t d : s.scoreDigits) EXPECT_EQ(d, 0);
     EXPECT_EQ(s.extraBallCounter, 0);
 
-    EXPECT_EQ(s.currentStage, 57);
+    EXPECT_EQ(s.currentStage, setupCodeOfStage(7));
     EXPECT_EQ(s.saveExtra, 12);
     EXPECT_EQ(s.frameInterval, 0);
     EXPECT_EQ(s.hardBrickHits, 45);
@@ -126,7 +127,7 @@ TEST(TitleScreen, ReadsTheSaveFileOnEveryFrame) {
     g->state.tapY = 210;
     store.setText(u"56 4");
     runFrame(*g);
-    EXPECT_EQ(g->state.gameState, 51);
+    EXPECT_EQ(g->state.gameState, setupCodeOfStage(1));
     EXPECT_EQ(g->state.loadedStage, 56);
 }
 
@@ -141,7 +142,7 @@ TEST(TitleScreen, ExitBeforeAnyStageWasSetUpLeavesTheFileAlone) {
     runFrame(*g);
     EXPECT_EQ(s.quitRequested, 1);
     EXPECT_EQ(s.gameState, stateTitle);
-    EXPECT_EQ(s.savedStage, 51);
+    EXPECT_EQ(s.savedStage, setupCodeOfStage(1));
     EXPECT_EQ(s.savedExtra, 3);
     EXPECT_EQ(store.writes, 0);
     EXPECT_EQ(store.content, utf16le(u"57 12"));
@@ -153,7 +154,7 @@ TEST(TitleScreen, ExitAfterAStageWasSetUpSavesTheCurrentStage) {
     auto g = newGame(&store, stateTitle);
     State& s = g->state;
     s.stageHoldFrames[3] = 1; // stage 4 was set up in this run
-    s.currentStage = 54;
+    s.currentStage = setupCodeOfStage(4);
     s.saveExtra = 12;
     s.tapX = 120;
     s.tapY = 250;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/state.h"
 #include "shell/save_dir.h"
 
 int main(int argc, char** argv) {
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
     }
     sg::DirectorySaveStore store(argv[1]);
     for (unsigned long long i = std::stoull(argv[2]);; ++i) {
-        std::string text = std::to_string(50 + i % 9 + 1);
+        std::string text = std::to_string(sg::setupCodeOfStage(i % 9 + 1));
         text += ' ';
         text += std::to_string(i);
         std::vector<uint8_t> bytes;

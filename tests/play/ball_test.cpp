@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "flow/flow.h"
+#include "game/keys.h"
 #include "play/play.h"
 #include "play/play_fixture.h"
 #include "stages/stages.h"
@@ -22,7 +23,7 @@ TEST(Launch, HeldDuringTheBannerAndFreeAfterIt) {
         BallGame g;
         g.s().pointerX = 100;
         if (key == 0)
-            g.s().keyState[38] = 1;
+            g.s().keyState[keyUp] = 1;
         else
             g.s().actionKeyDown = 1;
         for (int frame = 1; frame <= 10; ++frame) {
@@ -43,8 +44,8 @@ TEST(Launch, HeldDuringTheBannerAndFreeAfterIt) {
 TEST(Launch, OtherKeysDoNotLaunch) {
     BallGame g;
     g.s().stageFrame = 50;
-    g.s().keyState[40] = 1;
-    g.s().keyState[32] = 1; // the A button arrives as actionKeyDown, not as a key
+    g.s().keyState[keyDown] = 1;
+    g.s().keyState[keyActionButton] = 1; // the A button arrives as actionKeyDown, not as a key
     g.frames(3);
     EXPECT_EQ(g.s().ballLaunched, 0);
 }
@@ -55,7 +56,7 @@ TEST(Launch, AgainAtOnceAfterALostBall) {
     g.flying(100, 308, 1.0, -1.0);
     runFrame(*g.game);
     ASSERT_EQ(g.s().ballLaunched, 0);
-    g.s().keyState[38] = 1;
+    g.s().keyState[keyUp] = 1;
     runFrame(*g.game);
     EXPECT_EQ(g.s().ballLaunched, 1);
 }
@@ -298,7 +299,7 @@ TEST(GameOver, TitleAfterFiftyFramesAndTheStageIsSaved) {
         runFrame(*g.game);
         EXPECT_EQ(g.s().gameState, stateTitle);
         EXPECT_EQ(g.s().waitTimer, 0.0);
-        EXPECT_EQ(g.s().savedStage, 53);
+        EXPECT_EQ(g.s().savedStage, setupCodeOfStage(3));
         EXPECT_EQ(g.s().savedExtra, 7);
         EXPECT_EQ(g.store.writes, 1);
         EXPECT_EQ(saveText(g.store), "53 7");
@@ -372,8 +373,10 @@ TEST(StageEnd, FieldPastThePaddleOrTimerLeadsToTheNextStage) {
     };
     const Case cases[] = {
         {1, 249.5, 0.5, 0.0, false, statePlay}, // 250.0 is not past the paddle
-        {1, 249.5, 0.75, 0.0, true, 52},         {10, 249.5, 0.75, 0.0, true, stateEnding},
-        {4, 0.0, 0.0, 9999.5, false, statePlay}, {4, 0.0, 0.0, 10000.0, true, 55},
+        {1, 249.5, 0.75, 0.0, true, setupCodeOfStage(2)},
+        {10, 249.5, 0.75, 0.0, true, stateEnding},
+        {4, 0.0, 0.0, 9999.5, false, statePlay},
+        {4, 0.0, 0.0, 10000.0, true, setupCodeOfStage(5)},
     };
     for (const Case& c : cases) {
         BallGame g(c.stage);

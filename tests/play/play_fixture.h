@@ -33,7 +33,7 @@ struct PlayGame {
 
     // Runs stage n's setup frames until play begins (the hold of a first setup included).
     void setUp(int n) {
-        s().gameState = 50 + n;
+        s().gameState = setupCodeOfStage(n);
         for (int i = 0; i < 40 && s().gameState != statePlay; ++i) runFrame(*game);
     }
     // A ball in flight at (x, y) with the given direction, speeds at base, no speed-up due.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "flow/flow.h"
+#include "game/keys.h"
 #include "play/play.h"
 #include "play/play_fixture.h"
 
@@ -59,7 +60,7 @@ TEST(PlayFrame, AFrameThatLeavesPlayStillDrawsTheWholeField) {
     cleared.s().bricksBroken = 32;
     runFrame(*cleared.game);
     runFrame(*plain.game);
-    EXPECT_EQ(cleared.s().gameState, 52);
+    EXPECT_EQ(cleared.s().gameState, setupCodeOfStage(2));
     EXPECT_TRUE(sameFrame(*cleared.game, *plain.game));
 
     FrameGame over, onGoing;
@@ -100,9 +101,9 @@ TEST(PlayFrame, ARestingBallIsNotBouncedByThePaddle) {
 TEST(PlayFrame, LaunchedBallMeetsThePaddleAndGoesBackUp) {
     FrameGame g;
     g.s().stageFrame = 20;
-    g.s().keyState[38] = 1;
+    g.s().keyState[keyUp] = 1;
     runFrame(*g.game);
-    g.s().keyState[38] = 0;
+    g.s().keyState[keyUp] = 0;
     ASSERT_EQ(g.s().ballLaunched, 1);
     // Turn it down above the paddle's middle.
     g.s().ballX = 80;

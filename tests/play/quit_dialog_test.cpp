@@ -34,7 +34,7 @@ struct Dialog {
         game->images = &sharedImages();
         game->saveStore = &store;
         s.gameState = statePlay;
-        s.currentStage = 53;
+        s.currentStage = setupCodeOfStage(3);
         s.saveExtra = 7;
         s.scoreDigits[2] = 4;
         s.extraBallCounter = 42;
@@ -120,7 +120,7 @@ TEST(QuitDialog, YesSavesClearsTheScoreAndCloses) {
     EXPECT_EQ(d.s.gameState, stateTitle);
     EXPECT_EQ(d.store.writes, 1);
     EXPECT_EQ(d.store.last, "53 7");
-    EXPECT_EQ(d.s.savedStage, 53);
+    EXPECT_EQ(d.s.savedStage, setupCodeOfStage(3));
     EXPECT_EQ(d.s.scoreDigits[2], 0);
     EXPECT_EQ(d.s.extraBallCounter, 0);
     EXPECT_EQ(d.s.quitDialogOpen, 0);

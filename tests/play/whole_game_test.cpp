@@ -119,18 +119,18 @@ TEST(WholeGame, StageOneIsClearedByPlayAndStageTenLeadsToTheEnding) {
 
     // Stage 1, cleared by its 32 coloured bricks, not ended by the field's descent.
     ASSERT_TRUE(g.runUntil(statePlay, 40));
-    ASSERT_TRUE(g.runUntil(52, 20000)) << "still in stage 1 after 20000 frames";
+    ASSERT_TRUE(g.runUntil(setupCodeOfStage(2), 20000)) << "still in stage 1 after 20000 frames";
     EXPECT_EQ(g.s().bricksBroken, 32);
     EXPECT_GT(g.s().fieldOffset, 0.0);
     for (int i = 0; i < capsuleCount; ++i) EXPECT_EQ(g.s().capsuleX[i], 500) << i;
     EXPECT_GT(g.s().lives, 0);
     ASSERT_TRUE(g.runUntil(statePlay, 40));
-    EXPECT_EQ(g.s().currentStage, 52);
+    EXPECT_EQ(g.s().currentStage, setupCodeOfStage(2));
 
     // A jump to stage 10, which is then played to its clear.
     g.send("set gameState 60");
     ASSERT_TRUE(g.runUntil(statePlay, 40));
-    EXPECT_EQ(g.s().currentStage, 60);
+    EXPECT_EQ(g.s().currentStage, setupCodeOfStage(10));
     ASSERT_TRUE(g.runUntil(stateEnding, 20000)) << "still in stage 10 after 20000 frames";
     EXPECT_EQ(g.s().bricksBroken, 41);
     EXPECT_GT(g.s().fieldOffset, 0.0);

@@ -20,8 +20,8 @@ TEST(BotGame, PlaysEasyFromTheTitleThroughAllTenStagesToTheEndingAndBack) {
     int32_t stage = 0;
     while (sim.framesRun() < 60000 && !(sim.stats().endings == 1 && s.gameState == stateTitle)) {
         ASSERT_EQ(sim.runLine("frame", 2, out, err), 0) << err.str();
-        if (s.gameState == statePlay && s.currentStage - 50 != stage) {
-            stage = s.currentStage - 50;
+        if (s.gameState == statePlay && stageOfSetupCode(s.currentStage) != stage) {
+            stage = stageOfSetupCode(s.currentStage);
             std::cout << "stage " << stage << " from frame " << sim.framesRun() << "\n";
         }
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/keys.h"
 #include "shell/shell.h"
 
 namespace sg::testing {
@@ -30,8 +31,8 @@ class FakePlatform : public Platform {
     DisplayProperties displayProperties() override { return properties; }
     KeyList defaultKeys() override {
         KeyList k;
-        k.up.code = 38;
-        k.a.code = 32;
+        k.up.code = keyUp;
+        k.a.code = keyActionButton;
         return k;
     }
     void closeDisplay() override { log("closeDisplay"); }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "game/keys.h"
 #include "shell/sdl/sdl_platform.h"
 #include "shell/shell.h"
 #include "sim/simulator.h"
@@ -37,8 +38,8 @@ class CountingPlatform : public Platform {
     KeyList defaultKeys() override {
         ++keyReads;
         KeyList keys;
-        keys.up.code = 38;
-        keys.a.code = 32;
+        keys.up.code = keyUp;
+        keys.a.code = keyActionButton;
         return keys;
     }
     void closeDisplay() override {}
@@ -82,17 +83,17 @@ TEST(OemCheck, TheJornadaRunsFramesButNeverWritesTheDisplayNorOpensInput) {
         // Frames ran and were handed to the display, which received nothing.
         EXPECT_EQ(platform.beginDrawCalls, 3);
         EXPECT_EQ(platform.endDrawCalls, 3);
-        EXPECT_NE(game->state.gameState, 1);
+        EXPECT_NE(game->state.gameState, stateBoot);
         EXPECT_TRUE(std::all_of(platform.display.begin(), platform.display.end(),
                                 [](uint16_t p) { return p == untouched; }));
         EXPECT_EQ(platform.closeInputCalls, 1); // closed even though never opened
         // Only the Up key is left to launch the ball: Space is not the A button here.
         Message space;
         space.kind = MessageKind::KeyDown;
-        space.wParam = 32;
+        space.wParam = keySpace;
         windowProc(shell, space);
         EXPECT_EQ(game->state.actionKeyDown, 0);
-        EXPECT_EQ(game->state.keyState[32], 1);
+        EXPECT_EQ(game->state.keyState[keySpace], 1);
     }
 }
 
@@ -108,7 +109,7 @@ TEST(OemCheck, EveryOtherDeviceOpensInputAndGetsItsFrames) {
         gameMain(shell);
         EXPECT_EQ(platform.openInputCalls, 1);
         EXPECT_EQ(shell.display.bitsPerPixel, 16);
-        EXPECT_EQ(shell.keys.a.code, 32);
+        EXPECT_EQ(shell.keys.a.code, keyActionButton);
         // The last frame shown is the back buffer, whole.
         EXPECT_TRUE(std::equal(platform.display.begin(), platform.display.end(),
                                std::begin(game->backBuffer)));

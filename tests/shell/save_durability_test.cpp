@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "game/save_store_fake.h"
+#include "game/state.h"
 
 namespace sg {
 namespace {
@@ -29,7 +30,7 @@ long long saveNumber(const std::string& bytes) {
     long long n = -1;
     char tail = 0;
     if (std::sscanf(text.c_str(), "5%1u %lld%c", &d, &n, &tail) != 2 || n < 0) return -1;
-    std::string expected = std::to_string(50 + n % 9 + 1);
+    std::string expected = std::to_string(setupCodeOfStage(n % 9 + 1));
     expected += ' ';
     expected += std::to_string(n);
     if (text != expected) return -1;

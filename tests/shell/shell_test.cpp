@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "fake_platform.h"
+#include "game/keys.h"
 #include "shell/shell.h"
 
 namespace sg {
@@ -135,22 +136,23 @@ TEST_F(ShellFixture, PresentWritesNothingAtOtherDepthsOrWithoutMemory) {
 
 TEST_F(ShellFixture, WindowProcRecordsKeys) {
     State& s = game->state;
-    windowProc(shell, key(MessageKind::KeyDown, 38));
-    EXPECT_EQ(s.keyState[38], 1);
+    windowProc(shell, key(MessageKind::KeyDown, keyUp));
+    EXPECT_EQ(s.keyState[keyUp], 1);
     EXPECT_EQ(s.actionKeyDown, 0) << "Up is not the A button";
-    windowProc(shell, key(MessageKind::KeyDown, 32));
-    EXPECT_EQ(s.keyState[32], 1);
+    windowProc(shell, key(MessageKind::KeyDown, keyActionButton));
+    EXPECT_EQ(s.keyState[keyActionButton], 1);
     EXPECT_EQ(s.actionKeyDown, 1);
-    windowProc(shell, key(MessageKind::KeyDown, 32)); // auto-repeat
-    windowProc(shell, key(MessageKind::KeyUp, 32));
-    EXPECT_EQ(s.keyState[32], 0);
+    windowProc(shell, key(MessageKind::KeyDown, keyActionButton)); // auto-repeat
+    windowProc(shell, key(MessageKind::KeyUp, keyActionButton));
+    EXPECT_EQ(s.keyState[keyActionButton], 0);
     EXPECT_EQ(s.actionKeyDown, 0);
-    windowProc(shell, key(MessageKind::KeyUp, 38));
-    EXPECT_EQ(s.keyState[38], 0);
+    windowProc(shell, key(MessageKind::KeyUp, keyUp));
+    EXPECT_EQ(s.keyState[keyUp], 0);
 
     // Codes outside the table are ignored whole, even one whose low 16 bits are the A button.
     const State before = s;
-    for (int64_t code : {-1ll, 256ll, 65536ll + 32, -65536ll + 32, 4294967296ll + 32})
+    for (int64_t code : {-1ll, 0ll + keyCodeCount, 65536ll + keyActionButton,
+                         -65536ll + keyActionButton, 4294967296ll + keyActionButton})
         windowProc(shell, key(MessageKind::KeyDown, code));
     EXPECT_EQ(0, std::memcmp(&before, &s, sizeof s));
 }
@@ -239,7 +241,7 @@ TEST(StartUp, StopsEarlyWhereItMust) {
         Shell shell{platform, *game};
         EXPECT_EQ(startUp(shell), c.result) << c.what;
         if (c.result == 1) {
-            EXPECT_EQ(shell.keys.a.code, 32) << "the key list is read";
+            EXPECT_EQ(shell.keys.a.code, keyActionButton) << "the key list is read";
             EXPECT_EQ(shell.display.bitsPerPixel, 16) << "the display properties are read";
         } else {
             EXPECT_EQ(gameMain(shell), 0) << c.what;

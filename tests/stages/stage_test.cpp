@@ -57,7 +57,7 @@ TEST(StageLayouts, RowsReadLeftToRight) {
 
 TEST(StageSetup, FirstSetupHoldsThirtyOneFramesLaterOnesOne) {
     PlayGame g;
-    g.s().gameState = 53;
+    g.s().gameState = setupCodeOfStage(3);
     int frames = 0;
     while (g.s().gameState != statePlay && frames < 100) {
         runFrame(*g.game);
@@ -67,15 +67,15 @@ TEST(StageSetup, FirstSetupHoldsThirtyOneFramesLaterOnesOne) {
     EXPECT_EQ(g.s().stageHoldFrames[2], 30);
 
     for (int again = 0; again < 2; ++again) {
-        g.s().gameState = 53;
+        g.s().gameState = setupCodeOfStage(3);
         runFrame(*g.game);
         EXPECT_EQ(g.s().gameState, statePlay);
         EXPECT_EQ(g.s().stageHoldFrames[2], 30);
     }
     // Another stage keeps its own count.
-    g.s().gameState = 54;
+    g.s().gameState = setupCodeOfStage(4);
     runFrame(*g.game);
-    EXPECT_EQ(g.s().gameState, 54);
+    EXPECT_EQ(g.s().gameState, setupCodeOfStage(4));
     EXPECT_EQ(g.s().stageHoldFrames[3], 1);
 }
 
@@ -106,11 +106,11 @@ TEST(StageSetup, ResetsTheStageButNotTheGame) {
     s.lives = 2;
     s.scoreDigits[3] = 7;
     s.brickGrid[70] = 3;
-    s.gameState = 55;
+    s.gameState = setupCodeOfStage(5);
     runFrame(*g.game);
 
     EXPECT_EQ(s.gameState, statePlay);
-    EXPECT_EQ(s.currentStage, 55);
+    EXPECT_EQ(s.currentStage, setupCodeOfStage(5));
     EXPECT_EQ(s.ballLaunched, 0);
     EXPECT_EQ(s.paddleX, 120);
     EXPECT_EQ(s.paddleY, 250);
@@ -149,7 +149,7 @@ TEST(StageSetup, StageOnePicksTheBallColourFromTheRandomSource) {
         Random expected{seed};
         g.s().ballColourCycling = 1;
         g.s().stageHoldFrames[0] = 30;
-        g.s().gameState = 51;
+        g.s().gameState = setupCodeOfStage(1);
         runFrame(*g.game);
         EXPECT_EQ(g.s().ballColour, expected.next() % 7) << seed;
         EXPECT_EQ(g.s().ballColourCycling, 0);
@@ -165,7 +165,7 @@ TEST(StageSetup, DescentPerStageAndDifficulty) {
         g.s().descentBase = base;
         for (int n = 1; n <= stageCount; ++n) {
             g.s().stageHoldFrames[n - 1] = 30;
-            g.s().gameState = 50 + n;
+            g.s().gameState = setupCodeOfStage(n);
             runFrame(*g.game);
             EXPECT_EQ(g.s().descentStep, expected[n - 1]) << "stage " << n << " base " << base;
         }
@@ -183,7 +183,7 @@ TEST(StageSetup, CapsulesStartInsideColouredBricks) {
             g.s().capsuleY[i] = 100;
         }
         g.s().stageHoldFrames[n - 1] = 30;
-        g.s().gameState = 50 + n;
+        g.s().gameState = setupCodeOfStage(n);
         runFrame(*g.game);
         int placed = 0;
         for (int i = 0; i < capsuleCount; ++i) {
@@ -242,7 +242,10 @@ TEST(StageRules, ClearingByEqualityLeadsToTheNextStage) {
     struct Case {
         int stage, toClear, next;
     };
-    const Case cases[] = {{1, 32, 52}, {4, 42, 55}, {9, 44, 60}, {10, 41, stateEnding}};
+    const Case cases[] = {{1, 32, setupCodeOfStage(2)},
+                          {4, 42, setupCodeOfStage(5)},
+                          {9, 44, setupCodeOfStage(10)},
+                          {10, 41, stateEnding}};
     for (const Case& c : cases) {
         RulesGame g(c.stage);
         g.s().ballColourCycling = 1;
