@@ -102,7 +102,7 @@ void BM_PlayFrame(benchmark::State& st) {
     State& s = game->state;
     s.lives = 3;
     s.stageHoldFrames[3] = 30;
-    s.gameState = 54;
+    s.gameState = setupCodeOfStage(4);
     runFrame(*game); // the setup hands over to play at once
     s.stageFrame = 3;
     s.pointerX = 100;

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
 packages=(build-essential cmake pkg-config python3 libgtest-dev libgmock-dev libbenchmark-dev
-          libpng-dev libsdl2-dev clang libclang-rt-14-dev xvfb xdotool x11-utils
+          libpng-dev libsdl2-dev clang libclang-rt-14-dev xvfb xdotool x11-utils openbox
           scdoc man-db dpkg-dev lintian desktop-file-utils appstream)
 missing=()
 for p in "${packages[@]}"; do

@@ -15,8 +15,8 @@ void runFrame(Game& game) {
         game.state.gameState = stateTitle;
     } else if (state == statePlay) {
         playFrame(game);
-    } else if (state >= stateFirstSetup && state <= stateLastSetup) {
-        setUpStage(game, state - 50);
+    } else if (isSetupCode(state)) {
+        setUpStage(game, stageOfSetupCode(state));
     } else if (state == stateEnding) {
         endingScreen(game);
     } else if (state == stateTitle) {

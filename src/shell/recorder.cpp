@@ -24,6 +24,7 @@ void Recorder::writeFrames(uint64_t framesShown) {
     Command c;
     c.count = framesShown - framesWritten_;
     out_ << formatCommand(c) << "\n";
+    out_.flush();
     framesWritten_ = framesShown;
 }
 

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "flow/flow.h"
+#include "game/keys.h"
 #include "shell/recorder.h"
 #include "shell/replay.h"
 
@@ -155,7 +156,7 @@ int64_t windowProc(Shell& shell, const Message& message) {
     case MessageKind::KeyDown:
     case MessageKind::KeyUp: {
         // Codes outside the key table are ignored whole.
-        if (message.wParam < 0 || message.wParam > 255) return 0;
+        if (message.wParam < 0 || message.wParam >= keyCodeCount) return 0;
         const int32_t down = message.kind == MessageKind::KeyDown ? 1 : 0;
         s.keyState[message.wParam] = down;
         if (static_cast<int16_t>(message.wParam & 0xffff) == shell.keys.a.code)

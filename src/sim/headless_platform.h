@@ -3,6 +3,7 @@
 
 #include <deque>
 
+#include "game/keys.h"
 #include "shell/shell.h"
 
 namespace sg {
@@ -23,14 +24,14 @@ class HeadlessPlatform : public Platform {
     }
     KeyList defaultKeys() override {
         KeyList keys;
-        keys.up.code = 38;
-        keys.down.code = 40;
-        keys.left.code = 37;
-        keys.right.code = 39;
-        keys.a.code = 32; // the A button
-        keys.b.code = 66;
-        keys.c.code = 67;
-        keys.start.code = 13;
+        keys.up.code = keyUp;
+        keys.down.code = keyDown;
+        keys.left.code = keyLeft;
+        keys.right.code = keyRight;
+        keys.a.code = keyActionButton;
+        keys.b.code = keyOfLetter('B');
+        keys.c.code = keyOfLetter('C');
+        keys.start.code = keyEnter;
         return keys;
     }
     void closeDisplay() override {}

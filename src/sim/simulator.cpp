@@ -87,7 +87,7 @@ void Simulator::observe(int32_t gameStateBefore, int32_t ballLaunchedBefore) {
         }
     }
     if ((gameStateBefore == stateTitle || gameStateBefore == stateOptions) &&
-        s.gameState >= stateFirstSetup && s.gameState <= stateLastSetup)
+        isSetupCode(s.gameState))
         ++stats_.gamesStarted;
 }
 

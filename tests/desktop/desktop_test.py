@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The desktop game in a real X server (Xvfb of its own), driven with real X input (xdotool).
 
-    desktop_test.py CASE      CASE: options | window | start | single
+    desktop_test.py CASE      CASE: options | window | start | single | hostile | endings |
+                                    screen
 
 SMALLGAME and SMALLGAME_SIM name the two programs. Exits 0 on success, 1 on failure and 77
 (a skip) only when no X server can be started here at all.
@@ -52,6 +53,9 @@ def wait_for(predicate, what, timeout=20.0):
 class Xvfb:
     """An X server on a free display number, for this test alone."""
 
+    def __init__(self, size="1024x768"):
+        self.size = size
+
     def __enter__(self):
         for tool in ("Xvfb", "xdotool"):
             if shutil.which(tool) is None:
@@ -59,7 +63,7 @@ class Xvfb:
                      "(scripts/deps.sh installs it)")
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.size + "x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -235,6 +239,11 @@ def case_options(root):
     r = run("--version")
     check(r.returncode == 0 and r.stdout.startswith("smallgame "), "--version")
 
+    empty_recording = home.path("empty.rec")
+    open(empty_recording, "w").close()
+    junk_recording = home.path("junk.rec")
+    with open(junk_recording, "wb") as f:
+        f.write(b"\x1b[2J\x00\xff junk\n")
     bad_recording = home.path("bad.rec")
     with open(bad_recording, "w") as f:
         f.write("# smallgame recording 1\nseed 1\nframe 3\nbot on\n")
@@ -247,6 +256,11 @@ def case_options(root):
         (["--fullscreen=yes"], "--fullscreen"), (["--save-dir", ""], "--save-dir"),
         (["--replay", bad_recording], "line 4"),
         (["--replay", home.path("missing.rec")], "missing.rec"),
+        (["--replay", home.path("home")], "cannot read"),   # a folder
+        (["--replay", empty_recording], "it is empty"),
+        (["--replay", "/dev/null"], "it is empty"),
+        (["--replay", junk_recording], "\\x1b[2J\\x00"),  # escaped, not sent raw
+        (["--scale", "\x1b[31m"], "\\x1b[31m"),
     ]
     for args, named in bad:
         r = run(*args)
@@ -254,6 +268,17 @@ def case_options(root):
         lines = r.stderr.strip().splitlines()
         check(len(lines) == 1 and lines[0].startswith("smallgame: ") and named in lines[0],
               "%s: one clear line naming %s, got %r" % (args, named, r.stderr))
+        check("\x1b" not in r.stderr and "\x00" not in r.stderr,
+              "%s: no control characters reach the terminal: %r" % (args, r.stderr))
+
+    # Both readers of recordings give a bad one the same verdict, in the same words.
+    for bad_file in (bad_recording, empty_recording, junk_recording):
+        game = run("--replay", bad_file)
+        sim = subprocess.run([SIM, "--check", bad_file], capture_output=True, text=True,
+                             timeout=60)
+        check(sim.returncode == 2, "smallgame-sim --check %s: exit 2" % bad_file)
+        check(game.stderr.split(": ", 2)[-1] == sim.stderr.split(": ", 2)[-1],
+              "the same words for %s: %r and %r" % (bad_file, game.stderr, sim.stderr))
 
     # No display at all: one line that says so and names the simulator; no crash.
     r = run()
@@ -394,8 +419,171 @@ def case_single(root):
         check(third.stop() == 0, "the third copy ends cleanly: " + third.err())
 
 
+
+GAME_OVER = """# smallgame recording 1
+seed 1
+frame 2
+tap 122 215
+frame 40
+set lives 0
+frame 60
+"""
+
+
+def recording_check(recording):
+    """smallgame-sim --check of a recording: its status and what it said."""
+    r = subprocess.run([SIM, "--check", recording], capture_output=True, text=True, timeout=120)
+    return r.returncode, r.stdout + r.stderr
+
+
+def case_hostile(root):
+    """Save files and folders that are not what they seem, stale temporaries, and a replay
+    that runs out before the frames asked for."""
+    with Xvfb() as x:
+        # A FIFO where the save file should be: it counts as no file, and nothing waits.
+        home = Home(root, x.display)
+        folder = home.path("data", "smallgame")
+        os.makedirs(folder)
+        os.mkfifo(os.path.join(folder, "tatGK.dat"))
+        stale = [os.path.join(folder, ".tatGK.dat." + tail) for tail in ("Ab12Cd", "zzzzzz")]
+        for path in stale + [os.path.join(folder, ".tatGK.dat.keep")]:
+            open(path, "w").close()
+        game = Game(home, "--scale", "1", "--quit-after-frames", "60", "--print-hash-at-exit")
+        game.window()
+        check(game.proc.wait(timeout=60) == 0, "the game runs its 60 frames past a FIFO: "
+              + game.err())
+        check(exit_hash(game)["frames"] == 60, "every frame shown counts")
+        check(not any(os.path.exists(p) for p in stale),
+              "the temporaries of saves cut short are removed at start-up")
+        check(os.path.exists(os.path.join(folder, ".tatGK.dat.keep")),
+              "a file that is no temporary of ours stays")
+
+        # Saves that cannot be kept: the game plays on and says so once.
+        game_over = home.path("game-over.rec")
+        with open(game_over, "w") as f:
+            f.write(GAME_OVER + "tap 122 215\nframe 40\nset lives 0\nframe 60\n")
+        for number, (name, make) in enumerate((("a folder in the file's place",
+                            lambda d: os.makedirs(os.path.join(d, "tatGK.dat"))),
+                           ("a folder that cannot be made", None))):
+            save_dir = home.path("saves-%d" % number)
+            if make:
+                os.makedirs(save_dir)
+                make(save_dir)
+            else:
+                open(save_dir, "w").close()  # a file where the folder should be
+                save_dir = os.path.join(save_dir, "smallgame")
+            run = Game(home, "--scale", "1", "--save-dir", save_dir, "--replay", game_over,
+                       "--quit-after-frames", "250")
+            check(run.proc.wait(timeout=120) == 0, "%s: the game plays on: %s"
+                  % (name, run.err()))
+            lost = [l for l in run.err().splitlines() if "could not be saved" in l]
+            check(len(lost) == 1 and save_dir in lost[0],
+                  "%s: one line names where the save was lost: %r" % (name, run.err()))
+
+        # A replay shorter than the frames asked for: the player takes over, and the frames
+        # of both count.
+        replay = Game(home, "--scale", "1", "--replay", game_over, "--quit-after-frames", "300",
+                      "--print-hash-at-exit", "--max-fps", "0")
+        check(replay.proc.wait(timeout=120) == 0, "the replay and the play after it end: "
+              + replay.err())
+        check("the game is yours" in replay.out().lower(), "the player is told: " + replay.out())
+        check(exit_hash(replay)["frames"] == 300, "300 frames shown in all")
+
+
+def case_endings(root):
+    """A recording gets its end however the session ends: closed by the window manager's
+    kin, hung up, its window destroyed from outside, its X server gone, or killed."""
+    def session(home, end):
+        recording = home.path("session%d.rec" % Game.count)
+        game = Game(home, "--scale", "1", "--record", recording)
+        w = game.window()
+        time.sleep(1.5)
+        status = end(game, w)
+        return recording, status, game
+
+    with Xvfb() as x:
+        home = Home(root, x.display)
+        for name, end in (
+                ("SIGTERM", lambda g, w: g.stop()),
+                ("SIGINT", lambda g, w: (g.proc.send_signal(signal.SIGINT), g.proc.wait(30))[1]),
+                ("SIGHUP", lambda g, w: (g.proc.send_signal(signal.SIGHUP), g.proc.wait(30))[1]),
+                ("the window destroyed", lambda g, w: (xdotool(home, "windowclose", w),
+                                                       g.proc.wait(30))[1])):
+            recording, status, game = session(home, end)
+            check(status == 0, "%s: exit status 0, got %s: %s" % (name, status, game.err()))
+            code, said = recording_check(recording)
+            check(code == 0, "%s: the recording is whole: %s" % (name, said))
+
+        # Killed outright: the recording has its frames up to a second before the end.
+        recording, _, game = session(home, lambda g, w: (time.sleep(1.5), g.proc.kill(),
+                                                         g.proc.wait(30))[2])
+        code, said = recording_check(recording)
+        check(code == 1 and "cut short" in said, "a killed session is cut short: " + said)
+        replayed = int(said.rsplit("frame", 1)[1].split()[0])
+        check(replayed >= 38, "at most a second of frames lost: %s" % said)
+
+    # The X server itself gone.
+    with Xvfb() as x:
+        home = Home(root + "/gone", x.display)
+        recording = home.path("gone.rec")
+        game = Game(home, "--scale", "1", "--record", recording)
+        game.window()
+        time.sleep(1.0)
+        x.proc.kill()
+        x.proc.wait()
+        check(game.proc.wait(timeout=30) == 1, "a lost display ends the game with status 1")
+        check("connection to the display is lost" in game.err(), "and says so: " + game.err())
+        code, said = recording_check(recording)
+        check(code == 0, "the recording is whole: " + said)
+
+
+def case_screen(root):
+    """The window fits the screen, goes fullscreen and back under a window manager, and
+    closes when the window manager closes it."""
+    with Xvfb("1280x1024") as x:
+        home = Home(root, x.display)
+        game = Game(home, "--scale", "5")
+        w = game.window()
+        check(geometry(home, w) == (720, 960), "--scale 5 lowered to 3 on a 1280 x 1024 "
+              "screen: %s" % (geometry(home, w),))
+        lines = [l for l in game.err().splitlines() if "--scale 5" in l]
+        check(len(lines) == 1 and "--scale 3" in lines[0], "one line says so: " + game.err())
+        check(game.stop() == 0, "ends cleanly")
+
+        if shutil.which("openbox") is None:
+            skip("openbox is not installed (scripts/deps.sh installs it)")
+        wm = subprocess.Popen(["openbox"], env=home.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(1.0)
+            recording = home.path("wm.rec")
+            game = Game(home, "--scale", "2", "--record", recording)
+            w = game.window()
+            time.sleep(0.5)
+            xdotool(home, "windowactivate", "--sync", w)
+            for keys in (["F11"], ["alt+Return"]):
+                xdotool(home, "key", "--window", w, *keys)
+                wait_for(lambda: geometry(home, w) == (1280, 1024), "fullscreen by %s" % keys)
+                xdotool(home, "key", "--window", w, *keys)
+                wait_for(lambda: geometry(home, w) == (480, 640), "back from fullscreen")
+            # The window manager's close (Alt+F4 in openbox) ends the game as a close does.
+            xdotool(home, "windowactivate", "--sync", w)
+            xdotool(home, "key", "alt+F4")
+            check(game.proc.wait(timeout=30) == 0, "the window manager's close ends the game: "
+                  + game.err())
+            code, said = recording_check(recording)
+            check(code == 0, "and its recording is whole: " + said)
+            commands = recorded_commands(recording)
+            check(not any(c in ("keydown 13", "keydown 122") for c in commands),
+                  "the fullscreen keys do not reach the game: %s" % commands)
+        finally:
+            wm.terminate()
+            wm.wait()
+
+
 CASES = {"options": case_options, "window": case_window, "start": case_start,
-         "single": case_single}
+         "single": case_single, "hostile": case_hostile, "endings": case_endings,
+         "screen": case_screen}
 
 
 def main():

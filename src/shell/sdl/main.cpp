@@ -15,6 +15,7 @@
 #include "shell/recorder.h"
 #include "shell/replay.h"
 #include "shell/save_dir.h"
+#include "shell/sdl/display_guard.h"
 #include "shell/sdl/folders.h"
 #include "shell/sdl/options.h"
 #include "shell/sdl/sdl_platform.h"
@@ -38,6 +39,26 @@ struct TemporaryFolder {
         path = pattern;
         return true;
     }
+};
+
+// The save file in its folder, and one line on standard error the first time a save is lost:
+// the game goes on as if it had been written, but the player should know.
+class ReportingSaveStore : public sg::SaveStore {
+  public:
+    explicit ReportingSaveStore(sg::DirectorySaveStore& store) : store_(store) {}
+    int read(uint8_t* buffer, int capacity) override { return store_.read(buffer, capacity); }
+    bool write(const uint8_t* data, int size) override {
+        if (store_.write(data, size)) return true;
+        if (!told_)
+            std::fprintf(stderr, "smallgame: the game could not be saved (%s); it plays on\n",
+                         store_.lastProblem().c_str());
+        told_ = true;
+        return false;
+    }
+
+  private:
+    sg::DirectorySaveStore& store_;
+    bool told_ = false;
 };
 
 } // namespace
@@ -66,7 +87,7 @@ int main(int argc, char** argv) {
         std::ifstream in;
         if (!std::filesystem::is_directory(options.replayPath, ec))
             in.open(options.replayPath, std::ios::binary);
-        if (!in) {
+        if (!in.is_open()) {
             std::fprintf(stderr, "smallgame: cannot read the recording %s\n",
                          options.replayPath.c_str());
             return 2;
@@ -97,7 +118,8 @@ int main(int argc, char** argv) {
     auto game = std::make_unique<sg::Game>();
     const uint32_t seed = options.seed ? *options.seed : std::random_device{}();
     game->random.seed = seed;
-    game->saveStore = &store;
+    ReportingSaveStore reportingStore(store);
+    game->saveStore = &reportingStore;
 
     sg::SdlPlatform platform(options, *game, store);
     sg::Shell shell{platform, *game};
@@ -161,6 +183,11 @@ int main(int argc, char** argv) {
         };
     }
 
+    // The display gone for good: the recording still ends with its frame count.
+    sg::onDisplayConnectionLost([&] {
+        if (recorder) recorder->finish(shell.framesShown, sg::frameHash(platform.lastFrame()));
+        recording.flush();
+    });
     sg::gameMain(shell); // its result carries no meaning for a desktop program
     int status = platform.exitStatus();
     if (replay && replay->status() != 0) status = replay->status();

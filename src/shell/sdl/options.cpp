@@ -1,5 +1,7 @@
 #include "shell/sdl/options.h"
 
+#include "shell/script.h"
+
 #include <charconv>
 #include <string_view>
 
@@ -62,7 +64,8 @@ bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& opti
             error = std::string(arg) + " takes no value";
             return false;
         }
-        const std::string bad = "bad value '" + std::string(value) + "' for " + std::string(arg);
+        std::string bad = "bad value ";
+        bad.append(quoted(value)).append(" for ").append(arg);
         if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--version") {
@@ -103,7 +106,7 @@ bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& opti
              : arg == "--record" ? options.recordPath
                                  : options.replayPath) = std::string(value);
         } else {
-            error = "unknown option '" + std::string(argv[i]) + "'";
+            error = "unknown option " + quoted(argv[i]);
             return false;
         }
     }

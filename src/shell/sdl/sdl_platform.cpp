@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "game/keys.h"
 #include "png/png.h"
+#include "shell/sdl/display_guard.h"
 #include "shell/sdl/folders.h"
 #include "shell/sdl/view.h"
 #include "shell/sdl/window_icon.h"
@@ -21,24 +23,24 @@ constexpr int decorationAllowance = 48;
 
 // The virtual-key code of a key, or -1 for a key the game has no code for.
 int virtualKey(SDL_Keycode key) {
-    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
-    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    if (key >= SDLK_a && key <= SDLK_z) return keyOfLetter(static_cast<char>('A' + (key - SDLK_a)));
+    if (key >= SDLK_0 && key <= SDLK_9) return keyOfDigit(key - SDLK_0);
     switch (key) {
     case SDLK_LEFT:
-        return 37;
+        return keyLeft;
     case SDLK_UP:
-        return 38;
+        return keyUp;
     case SDLK_RIGHT:
-        return 39;
+        return keyRight;
     case SDLK_DOWN:
-        return 40;
+        return keyDown;
     case SDLK_SPACE:
-        return 32;
+        return keySpace;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-        return 13;
+        return keyEnter;
     case SDLK_ESCAPE:
-        return 27;
+        return keyEscape;
     default:
         return -1;
     }
@@ -48,17 +50,17 @@ int virtualKey(SDL_Keycode key) {
 int controllerKey(uint8_t button) {
     switch (button) {
     case SDL_CONTROLLER_BUTTON_A:
-        return 32; // the A button
+        return keyActionButton;
     case SDL_CONTROLLER_BUTTON_DPAD_UP:
-        return 38;
+        return keyUp;
     case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-        return 40;
+        return keyDown;
     case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-        return 37;
+        return keyLeft;
     case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-        return 39;
+        return keyRight;
     case SDL_CONTROLLER_BUTTON_START:
-        return 13;
+        return keyEnter;
     default:
         return -1;
     }
@@ -99,6 +101,9 @@ SdlPlatform::SdlPlatform(const DesktopOptions& options, Game& game, DirectorySav
       textureFormat_(SDL_PIXELFORMAT_RGB565) {}
 
 SdlPlatform::~SdlPlatform() {
+    // A window destroyed by another program cannot be taken down again: SDL would only
+    // meet errors from a display that no longer knows it. The process ends anyway.
+    if (displayGone()) return;
     closeDisplay();
     closeInput();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -202,6 +207,8 @@ bool SdlPlatform::openDisplay() {
         return false;
     }
     SDL_ShowWindow(window_);
+    // Only now: making the renderer may have made the window anew.
+    guardDisplay(window_);
     draw(); // black until the first frame
     return true;
 }
@@ -217,14 +224,14 @@ DisplayProperties SdlPlatform::displayProperties() {
 
 KeyList SdlPlatform::defaultKeys() {
     KeyList keys;
-    keys.up.code = 38;
-    keys.down.code = 40;
-    keys.left.code = 37;
-    keys.right.code = 39;
-    keys.a.code = 32; // Space, and a controller's A button
-    keys.b.code = 66;
-    keys.c.code = 67;
-    keys.start.code = 13;
+    keys.up.code = keyUp;
+    keys.down.code = keyDown;
+    keys.left.code = keyLeft;
+    keys.right.code = keyRight;
+    keys.a.code = keyActionButton; // Space, and a controller's A button
+    keys.b.code = keyOfLetter('B');
+    keys.c.code = keyOfLetter('C');
+    keys.start.code = keyEnter;
     return keys;
 }
 
@@ -401,6 +408,13 @@ bool SdlPlatform::translate(const SDL_Event& e, Message& m) {
 }
 
 bool SdlPlatform::peekMessage(Message& m) {
+    if (displayGone() && !closing_) {
+        // The window went away under us, or the terminal hung up: end as a close does.
+        closing_ = true;
+        m = Message{};
+        m.kind = MessageKind::Destroy;
+        return true;
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e))
         if (translate(e, m)) return true;

@@ -77,6 +77,7 @@ class SdlPlatform : public Platform {
     bool swallowedKeys_[512] = {}; // by scancode: key-downs used by the window itself
     uint32_t lastRaiseCheck_ = 0;
     int exitStatus_ = 0;
+    bool closing_ = false;
 };
 
 } // namespace sg

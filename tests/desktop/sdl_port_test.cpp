@@ -1,0 +1,188 @@
+// The SDL port driven in-process: a game controller (SDL's virtual joystick) turned into the
+// handheld's keys, and the one-copy guard of a save folder. SDL's dummy video driver stands
+// in for a screen.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+#include "game/keys.h"
+#include "shell/save_dir.h"
+#include "shell/sdl/options.h"
+#include "shell/sdl/sdl_platform.h"
+#include "shell/sdl/single_instance.h"
+#include "shell/shell.h"
+
+namespace sg {
+namespace {
+
+struct Folder {
+    std::string path;
+    Folder() {
+        std::string name = (std::filesystem::temp_directory_path() / "smallgame-port-XXXXXX");
+        path = ::mkdtemp(name.data()) ? name : std::string();
+    }
+    ~Folder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+// The desktop game's platform and shell on SDL's dummy display, with a runtime folder of its
+// own for the instance socket.
+struct Port {
+    Folder folder;
+    DesktopOptions options;
+    std::unique_ptr<Game> game = std::make_unique<Game>();
+    DirectorySaveStore store{folder.path + "/save"};
+    std::unique_ptr<SdlPlatform> platform;
+    std::unique_ptr<Shell> shell;
+
+    Port() {
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        // SDL keeps a controller's events from a window without the keyboard focus, and the
+        // dummy display gives none.
+        ::setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+        ::setenv("XDG_RUNTIME_DIR", folder.path.c_str(), 1);
+        options.scale = 1;
+        game->saveStore = &store;
+        platform = std::make_unique<SdlPlatform>(options, *game, store);
+        shell = std::make_unique<Shell>(*platform, *game);
+    }
+    // Runs the pump until its messages are handled.
+    void pump() {
+        for (int i = 0; i < 5; ++i) {
+            SDL_PumpEvents();
+            stepShell(*shell, SDL_GetTicks());
+        }
+    }
+};
+
+TEST(SdlPort, AControllersButtonsAreTheHandheldsAndItComesAndGoes) {
+    Port port;
+    ASSERT_EQ(startUp(*port.shell), 1) << SDL_GetError();
+    const State& s = port.game->state;
+    for (int plug = 0; plug < 2; ++plug) {
+        SCOPED_TRACE(plug == 0 ? "plugged in" : "plugged in again");
+        const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6,
+                                                    SDL_CONTROLLER_BUTTON_MAX, 0);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        port.pump(); // the game opens it as it arrives
+        SDL_Joystick* joystick = SDL_JoystickOpen(index);
+        ASSERT_NE(joystick, nullptr) << SDL_GetError();
+        struct Case {
+            int button;
+            int32_t key;
+        };
+        const Case cases[] = {{SDL_CONTROLLER_BUTTON_A, keyActionButton},
+                              {SDL_CONTROLLER_BUTTON_DPAD_UP, keyUp},
+                              {SDL_CONTROLLER_BUTTON_DPAD_DOWN, keyDown},
+                              {SDL_CONTROLLER_BUTTON_DPAD_LEFT, keyLeft},
+                              {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, keyRight},
+                              {SDL_CONTROLLER_BUTTON_START, keyEnter}};
+        for (const Case& c : cases) {
+            SDL_JoystickSetVirtualButton(joystick, c.button, 1);
+            port.pump();
+            EXPECT_EQ(s.keyState[c.key], 1) << "button " << c.button;
+            if (c.key == keyActionButton) {
+                EXPECT_EQ(s.actionKeyDown, 1) << "A is the A button";
+            }
+            SDL_JoystickSetVirtualButton(joystick, c.button, 0);
+            port.pump();
+            EXPECT_EQ(s.keyState[c.key], 0) << "button " << c.button;
+        }
+        EXPECT_EQ(s.actionKeyDown, 0);
+        SDL_JoystickClose(joystick);
+        ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0) << SDL_GetError();
+        port.pump(); // the game lets it go
+        EXPECT_EQ(SDL_NumJoysticks(), 0);
+    }
+}
+
+// A caller at the instance socket that connects and says nothing.
+int silentCaller(const std::string& socketFolder) {
+    for (const auto& entry : std::filesystem::directory_iterator(socketFolder)) {
+        if (entry.path().extension() != ".socket") continue;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = entry.path().string();
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+        ::close(fd);
+    }
+    return -1;
+}
+
+TEST(SingleInstance, TheRunningCopyNeverWaitsForACallerThatSaysNothing) {
+    Folder runtime, save;
+    ::setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
+    SingleInstance first;
+    ASSERT_EQ(first.claim(save.path), SingleInstance::Claim::First) << first.problem();
+    int callers[5];
+    for (int& fd : callers) {
+        fd = silentCaller(runtime.path + "/smallgame");
+        ASSERT_GE(fd, 0);
+    }
+    // Each call returns at once; a watchdog of seconds stands for "did not wait on them".
+    for (int i = 0; i < 3; ++i) {
+        auto call = std::async(std::launch::async, [&] { return first.raiseRequested(); });
+        ASSERT_EQ(call.wait_for(std::chrono::seconds(2)), std::future_status::ready)
+            << "raiseRequested waited for callers that said nothing";
+        EXPECT_FALSE(call.get());
+    }
+    // A caller that speaks a little later is still heard.
+    ASSERT_EQ(::send(callers[0], "raise\n", 6, MSG_NOSIGNAL), 6);
+    EXPECT_TRUE(first.raiseRequested());
+    // The silent ones are let go after a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    first.raiseRequested();
+    for (int i = 1; i < 5; ++i) {
+        char byte;
+        EXPECT_EQ(::recv(callers[i], &byte, 1, 0), 0) << "caller " << i << " was dropped";
+        ::close(callers[i]);
+    }
+    ::close(callers[0]);
+}
+
+TEST(SingleInstance, OneCopyPerSaveFolderWhateverTheRuntimeFolder) {
+    Folder save, otherSave, runtime;
+    for (const char* runtimeDir : {runtime.path.c_str(), static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(runtimeDir ? "with a runtime folder" : "without XDG_RUNTIME_DIR");
+        if (runtimeDir)
+            ::setenv("XDG_RUNTIME_DIR", runtimeDir, 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+        SingleInstance first;
+        ASSERT_EQ(first.claim(save.path), SingleInstance::Claim::First) << first.problem();
+        // The running copy answers while a second start asks for the same folder.
+        std::atomic<bool> done{false};
+        std::thread answering([&] {
+            while (!done) {
+                first.raiseRequested();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        SingleInstance second;
+        EXPECT_EQ(second.claim(save.path), SingleInstance::Claim::Forwarded) << second.problem();
+        done = true;
+        answering.join();
+        // Another save folder is another game.
+        SingleInstance other;
+        EXPECT_EQ(other.claim(otherSave.path), SingleInstance::Claim::First) << other.problem();
+    }
+}
+
+} // namespace
+} // namespace sg
