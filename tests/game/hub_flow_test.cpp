@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "game/menu_test_support.h"
+#include "support/menu_test_support.h"
 #include "game/save_file.h"
-#include "game/save_store_fake.h"
+#include "support/save_store_fake.h"
 
 namespace sg {
 namespace {

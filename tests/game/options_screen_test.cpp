@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "flow/flow.h"
-#include "game/menu_test_support.h"
+#include "support/menu_test_support.h"
 
 namespace sg {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "game/save_file.h"
-#include "game/save_store_fake.h"
+#include "support/save_store_fake.h"
 #include "shell/save_dir.h"
 
 namespace sg {

@@ -3,7 +3,7 @@
 #include "flow/flow.h"
 #include "game/keys.h"
 #include "play/play.h"
-#include "play/play_fixture.h"
+#include "support/play_fixture.h"
 #include "stages/stages.h"
 
 namespace sg {

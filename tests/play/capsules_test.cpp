@@ -6,7 +6,7 @@
 
 #include "game/game.h"
 #include "play/play.h"
-#include "play_fixture.h"
+#include "support/play_fixture.h"
 #include "sim/simulator.h"
 
 namespace sg {

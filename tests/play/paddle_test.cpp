@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "play/play.h"
-#include "play/play_fixture.h"
+#include "support/play_fixture.h"
 
 namespace sg {
 namespace {

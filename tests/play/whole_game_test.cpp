@@ -9,7 +9,7 @@
 
 #include "flow/flow.h"
 #include "game/game.h"
-#include "game/save_store_fake.h"
+#include "support/save_store_fake.h"
 #include "sim/simulator.h"
 
 namespace sg {

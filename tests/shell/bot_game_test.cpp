@@ -5,7 +5,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "game/save_store_fake.h"
+#include "support/save_store_fake.h"
 #include "sim/simulator.h"
 
 namespace sg {

@@ -8,7 +8,7 @@
 #include <string>
 #include <sys/wait.h>
 
-#include "game/save_store_fake.h"
+#include "support/save_store_fake.h"
 
 namespace sg {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "game/save_store_fake.h"
+#include "support/save_store_fake.h"
 #include "sim/simulator.h"
 
 namespace sg {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "game/save_store_fake.h"
+#include "support/save_store_fake.h"
 #include "sim/simulator.h"
 
 namespace sg {

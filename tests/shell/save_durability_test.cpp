@@ -12,7 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "game/save_store_fake.h"
+#include "support/save_store_fake.h"
 #include "game/state.h"
 
 namespace sg {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "fake_platform.h"
+#include "support/fake_platform.h"
 #include "game/keys.h"
 #include "shell/shell.h"
 

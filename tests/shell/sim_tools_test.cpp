@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/save_file.h"
-#include "game/save_store_fake.h"
+#include "support/save_store_fake.h"
 #include "sim/simulator.h"
 
 namespace sg {

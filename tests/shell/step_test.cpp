@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "fake_platform.h"
+#include "support/fake_platform.h"
 #include "shell/recorder.h"
 #include "shell/replay.h"
 #include "shell/shell.h"

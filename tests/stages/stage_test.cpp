@@ -5,7 +5,7 @@
 
 #include "flow/flow.h"
 #include "play/play.h"
-#include "play/play_fixture.h"
+#include "support/play_fixture.h"
 #include "stages/stages.h"
 
 namespace sg {
