@@ -33,7 +33,7 @@ bot on
 frame 1800
 S
 
-record hard-game-over 3 "Hard chosen by hand; the paddle sits in the left corner and every ball falls; after each game over the tap still on START begins the next game at once: two games lost, a third begun" <<'S'
+record hard-game-over 3 "Hard chosen by hand; the paddle sits in the left corner and every ball falls; after each game over the title waits until START is tapped again: two games lost, a third begun" <<'S'
 frame 2
 tap 120 231
 frame 2
@@ -45,7 +45,11 @@ tap 120 214
 frame 40
 move -40 0
 keydown 38
-frame 400
+frame 300
+tap 120 214
+frame 300
+tap 120 214
+frame 100
 keyup 38
 frame 60
 S

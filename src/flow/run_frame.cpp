@@ -25,6 +25,15 @@ void runFrame(Game& game) {
         optionsScreen(game);
     }
     // Any other code: the frame stays black, and the state never changes.
+
+    // A game that has just ended (lost, given up, or played to its ending) leaves the title
+    // no tap to act on. With a mouse the paddle follows the pointer without a click, so the
+    // last tap of a game is usually the START click, which would begin the next game at
+    // once; on the handheld the stylus touched down to steer.
+    if ((state == statePlay || state == stateEnding) && game.state.gameState == stateTitle) {
+        game.state.tapX = -1;
+        game.state.tapY = -1;
+    }
 }
 
 } // namespace sg

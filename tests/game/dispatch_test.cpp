@@ -42,6 +42,60 @@ TEST(Dispatch, UnnamedStatesGiveBlackFramesForever) {
     }
 }
 
+// Every way a game ends on the title leaves the title no tap: the START click that began the
+// game must not begin the next one. Frames that end elsewhere keep their tap.
+TEST(Dispatch, AGameThatEndsOnTheTitleLeavesItNoTap) {
+    struct Case {
+        const char* what;
+        void (*setUp)(State&);
+        int32_t tapX, tapY;
+        int32_t stateAfter;
+        bool tapCleared;
+    };
+    const Case cases[] = {
+        {"no ball left, resting", [](State& s) { s.lives = 0, s.waitTimer = 49.0; }, 122, 215,
+         stateTitle, true},
+        {"no ball left, in flight",
+         [](State& s) { s.lives = 0, s.waitTimer = 49.0, s.ballLaunched = 1, s.ballY = 150; }, 122,
+         215, stateTitle, true},
+        {"YES in the quit dialog", [](State& s) { s.quitDialogOpen = 1; }, 60, 150, stateTitle,
+         true},
+        {"the countdown run out",
+         [](State& s) {
+             s.quitDialogOpen = 1, s.quitCountdownRow = 30, s.quitCountdownIndex = 3;
+             s.quitCountdownFrames = 44;
+         },
+         150, 100, stateTitle, true},
+        {"the ending's last frame",
+         [](State& s) { s.gameState = stateEnding, s.creditsY = -207.0, s.creditsHoldFrames = 75; },
+         122, 215, stateTitle, true},
+        {"a stage cleared", [](State& s) { s.bricksBroken = 32; }, 122, 215, setupCodeOfStage(2),
+         false},
+        {"play going on", [](State&) {}, 122, 215, statePlay, false},
+        {"the title going to the options", [](State& s) { s.gameState = stateTitle; }, 122, 232,
+         stateOptions, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto g = std::make_unique<Game>();
+        g->images = &sharedImages();
+        State& s = g->state;
+        s.gameState = setupCodeOfStage(1);
+        for (int i = 0; i < 40 && s.gameState != statePlay; ++i) runFrame(*g);
+        s.lives = 3;
+        s.tapX = c.tapX;
+        s.tapY = c.tapY;
+        c.setUp(s);
+        runFrame(*g);
+        EXPECT_EQ(s.gameState, c.stateAfter);
+        EXPECT_EQ(s.tapX, c.tapCleared ? -1 : c.tapX);
+        EXPECT_EQ(s.tapY, c.tapCleared ? -1 : c.tapY);
+        if (c.stateAfter != stateTitle) continue;
+        for (int i = 0; i < 5; ++i) runFrame(*g);
+        EXPECT_EQ(s.gameState, stateTitle) << "the title waits for a new tap";
+    }
+}
+
 } // namespace
 } // namespace sg
 
