@@ -16,7 +16,7 @@ passed=0
 # Runs ctest in a build folder and adds its count of tests to the total.
 run_ctest() {
   local dir=$1; shift
-  (cd "$dir" && env "$@" ctest --output-on-failure -j"$jobs") | tee "$dir/ctest.log"
+  (cd "$dir" && env "$@" ctest --output-on-failure --timeout 600 -j"$jobs") | tee "$dir/ctest.log"
   local n
   n=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$dir/ctest.log" | tail -n 1)
   passed=$((passed + ${n:-0}))

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/menu_test_support.h"
 #include "game/save_file.h"
+#include "support/menu_test_support.h"
 #include "support/save_store_fake.h"
 
 namespace sg {

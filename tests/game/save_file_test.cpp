@@ -5,8 +5,8 @@
 #include <string>
 
 #include "game/save_file.h"
-#include "support/save_store_fake.h"
 #include "shell/save_dir.h"
+#include "support/save_store_fake.h"
 
 namespace sg {
 namespace {
@@ -69,6 +69,9 @@ TEST_F(SaveFileTest, ReadsLikeTheWideScanfOfTwoNumbers) {
         {u"2147483648 9", 1, 9},
         {u"99999999999999999999999 3", 1, 3},
         {u"53 -2147483649", 53, 2},
+        {u"-21474836480 9", 1, 9},
+        {u"21474836470 9", 1, 9},
+        {u"-2147483648 9", INT32_MIN, 9},
         // A zero character ends the text.
         {std::u16string(u"5\0 3", 4), 5, 2},
         // Characters outside ASCII are neither digits nor space.

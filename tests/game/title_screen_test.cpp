@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "flow/flow.h"
-#include "support/menu_test_support.h"
 #include "game/save_file.h"
+#include "support/menu_test_support.h"
 #include "support/save_store_fake.h"
 
 namespace sg {

@@ -3,8 +3,8 @@
 #include "flow/flow.h"
 #include "game/keys.h"
 #include "play/play.h"
-#include "support/play_fixture.h"
 #include "stages/stages.h"
+#include "support/play_fixture.h"
 
 namespace sg {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "game/game.h"
 #include "play/play.h"
-#include "support/play_fixture.h"
 #include "sim/simulator.h"
+#include "support/play_fixture.h"
 
 namespace sg {
 namespace {

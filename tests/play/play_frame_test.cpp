@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "flow/flow.h"
 #include "game/keys.h"
@@ -87,6 +88,27 @@ TEST(PlayFrame, FirstFrameShowsTheSetUpPlacesThenTheBallRidesThePaddle) {
     EXPECT_EQ(g.s().ballX, 83);
     EXPECT_EQ(g.s().ballY, 245);
     EXPECT_EQ(g.s().paddleX, 52);
+}
+
+// Each of the seven colours a ball can have is drawn, and each in a picture of its own.
+TEST(PlayFrame, TheBallIsDrawnInEveryColour) {
+    auto ballAt = [](int32_t colour) {
+        FrameGame g;
+        g.s().ballColour = colour;
+        runFrame(*g.game); // drawn at (120, 230), where the setup left it
+        std::vector<uint16_t> region;
+        for (int y = 230; y < 239; ++y)
+            for (int x = 120; x < 129; ++x) region.push_back(g.game->backBuffer[y * 240 + x]);
+        return region;
+    };
+    const std::vector<uint16_t> none = ballAt(7); // not a colour: nothing is drawn
+    std::vector<std::vector<uint16_t>> seen;
+    for (int32_t colour = 0; colour <= 6; ++colour) {
+        const std::vector<uint16_t> region = ballAt(colour);
+        EXPECT_NE(region, none) << "colour " << colour << " is drawn";
+        for (const auto& other : seen) EXPECT_NE(region, other) << "colour " << colour;
+        seen.push_back(region);
+    }
 }
 
 TEST(PlayFrame, ARestingBallIsNotBouncedByThePaddle) {

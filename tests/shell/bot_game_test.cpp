@@ -5,8 +5,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "support/save_store_fake.h"
 #include "sim/simulator.h"
+#include "support/save_store_fake.h"
 
 namespace sg {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "support/save_store_fake.h"
 #include "sim/simulator.h"
+#include "support/save_store_fake.h"
 
 namespace sg {
 namespace {

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "support/save_store_fake.h"
 #include "sim/simulator.h"
+#include "support/save_store_fake.h"
 
 namespace sg {
 namespace {

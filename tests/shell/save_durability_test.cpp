@@ -12,8 +12,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "support/save_store_fake.h"
 #include "game/state.h"
+#include "support/save_store_fake.h"
 
 namespace sg {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 
-#include "support/fake_platform.h"
 #include "game/keys.h"
 #include "shell/shell.h"
+#include "support/fake_platform.h"
 
 namespace sg {
 namespace {
@@ -148,6 +148,13 @@ TEST_F(ShellFixture, WindowProcRecordsKeys) {
     EXPECT_EQ(s.actionKeyDown, 0);
     windowProc(shell, key(MessageKind::KeyUp, keyUp));
     EXPECT_EQ(s.keyState[keyUp], 0);
+    // The table's two ends.
+    for (int64_t code : {0ll, keyCodeCount - 1ll}) {
+        windowProc(shell, key(MessageKind::KeyDown, code));
+        EXPECT_EQ(s.keyState[code], 1) << code;
+        windowProc(shell, key(MessageKind::KeyUp, code));
+        EXPECT_EQ(s.keyState[code], 0) << code;
+    }
 
     // Codes outside the table are ignored whole, even one whose low 16 bits are the A button.
     const State before = s;

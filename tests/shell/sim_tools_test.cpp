@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "game/save_file.h"
-#include "support/save_store_fake.h"
 #include "sim/simulator.h"
+#include "support/save_store_fake.h"
 
 namespace sg {
 namespace {

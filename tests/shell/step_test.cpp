@@ -7,11 +7,11 @@
 #include <sstream>
 #include <vector>
 
-#include "support/fake_platform.h"
 #include "shell/recorder.h"
 #include "shell/replay.h"
 #include "shell/shell.h"
 #include "sim/simulator.h"
+#include "support/fake_platform.h"
 
 namespace sg {
 namespace {
@@ -92,6 +92,7 @@ TEST(Step, EndsOnQuitOnDestroyAndAfterTheFramesAskedFor) {
     key.kind = MessageKind::KeyDown;
     key.wParam = 38;
     destroy.kind = MessageKind::Destroy;
+    destroy.wParam = 5; // whatever the message carried
     closing.queue = {key, destroy};
     EXPECT_EQ(gameMain(closed), 0);
     EXPECT_EQ(game->state.keyState[38], 1);

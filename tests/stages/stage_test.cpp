@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "flow/flow.h"
 #include "play/play.h"
-#include "support/play_fixture.h"
 #include "stages/stages.h"
+#include "support/play_fixture.h"
 
 namespace sg {
 namespace {
@@ -236,6 +237,26 @@ TEST(StageRules, OnlyTheReleaseCellFreesACapsule) {
     g.s().brickGrid[21] = 0;
     for (int i = 0; i < 5; ++i) applyStageRules(*g.game);
     EXPECT_EQ(g.s().capsuleY[0], 38);
+}
+
+// Every capsule of every stage hides behind one brick, and emptying that brick's cell
+// releases that capsule and no other.
+TEST(StageRules, EachCapsuleFallsWhenItsOwnBrickIsGone) {
+    for (int n = 1; n <= stageCount; ++n) {
+        const RulesGame start(n);
+        for (int i = 0; i < capsuleCount; ++i) {
+            const int32_t x = start.game->state.capsuleX[i], y = start.game->state.capsuleY[i];
+            if (x == 0 && y == 0) continue; // not in this stage: where the record began
+            SCOPED_TRACE("stage " + std::to_string(n) + " capsule " + std::to_string(i));
+            RulesGame g(n);
+            g.s().brickGrid[(y - 3) / 15 * gridColumns + (x - 4) / 29] = 0;
+            applyStageRules(*g.game);
+            for (int other = 0; other < capsuleCount; ++other)
+                EXPECT_EQ(g.s().capsuleY[other],
+                          start.game->state.capsuleY[other] + (other == i ? 2 : 0))
+                    << "capsule " << other;
+        }
+    }
 }
 
 TEST(StageRules, ClearingByEqualityLeadsToTheNextStage) {
