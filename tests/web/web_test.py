@@ -4,6 +4,9 @@ through Selenium, against build/web served on 127.0.0.1.
 
     web_test.py CASE     (load, click, touch, play, replays, recording, save, refused,
                           tabs, offline, update)
+    web_test.py measure  prints the page's figures (not a test: timings are benchmarks)
+    web_test.py screens FOLDER
+                         screenshots on a desktop and a phone, at rest and in play
 
 The page is read through its test hook, window.smallgame, the way the tests read the
 simulator: frameCount(), hash(), dump(names). Exits 77 (skipped) with one line only when no
@@ -528,9 +531,83 @@ def case_update(server):
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith('case_')}
 
 
+# --- not tests: figures and pictures ---------------------------------------------------
+
+def measure(server):
+    """Prints the page's figures: its size, the time to its first frame, the cost of showing
+    a frame, and its play frame against the native one (smallgame-bench's BM_PlayFrame)."""
+    with browser() as driver:
+        began = time.monotonic()
+        open_page(driver, server.url)
+        first = wait_for('the first frame', lambda: driver.execute_script(
+            'return smallgame.firstFrameShownAt()'))
+        loaded = driver.execute_script(
+            'return performance.getEntriesByType("resource").map(e => e.name)')
+        total = 0
+        for url in set(loaded + [server.url]):
+            path = url.split('?')[0][len(server.url):] or 'index.html'
+            with open(os.path.join(WEB, path), 'rb') as f:
+                total += len(gzip.compress(f.read(), 9))
+        print('everything the page loads: %.1f KB gzip-compressed (budget 250 KB)' % (total / 1024))
+        print('navigation to the first frame shown: %.0f ms' % first)
+        showing = sorted(driver.execute_script('return smallgame.timeShowing(300)')
+                         for _ in range(5))
+        print('showing a frame (conversion and putImageData): %.3f ms (median of 5 x 300)'
+              % showing[2])
+        # The two sides in turn, so that whatever else the machine runs meanwhile falls on
+        # both alike; the fastest run of each counts, the others being it plus that.
+        bench = os.path.join(os.path.dirname(SIM), 'smallgame-bench')
+        frames, wasm, native = 20000, [], []
+        for _ in range(5):
+            for _ in range(3):
+                took = driver.execute_script('return smallgame.benchPlayFrames(arguments[0])',
+                                             frames)
+                check(took > 0, 'the play frame was not busy')
+                wasm.append(took / frames * 1e6)
+            out = subprocess.run([bench, '--benchmark_filter=^BM_PlayFrame$',
+                                  '--benchmark_repetitions=3'],
+                                 capture_output=True, text=True, check=True).stdout
+            out = re.sub(r'\x1b\[[0-9;]*m', '', out)  # its reporter writes in colour
+            native += [float(t) for t in re.findall(r'^BM_PlayFrame\s+([0-9.]+) ns', out, re.M)]
+    wasm.sort()
+    native.sort()
+    print('busy play frame (BM_PlayFrame): %.0f ns in the page, %.0f ns natively: %.2f times '
+          '(goal: at most 2); medians %.0f and %.0f ns: %.2f times'
+          % (wasm[0], native[0], wasm[0] / native[0], wasm[len(wasm) // 2],
+             native[len(native) // 2], wasm[len(wasm) // 2] / native[len(native) // 2]))
+
+
+def screens(server, folder):
+    """Screenshots of the page on a desktop and on a phone, at rest and in play."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    for name, size, phone in [('desktop', (1280, 800), False), ('phone', (412, 915), True)]:
+        with browser(width=size[0], height=size[1]) as driver:
+            if phone:
+                driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                                       {'width': 390, 'height': 844, 'deviceScaleFactor': 3,
+                                        'mobile': True})
+                driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled', {'enabled': True})
+            open_page(driver, server.url)
+            wait_for('the title', lambda: frames(driver) > 20)
+            driver.save_screenshot(os.path.join(folder, 'web-%s-title.png' % name))
+            if phone:
+                touch_display(driver, *START)
+            else:
+                click_display(driver, *START)
+            wait_for('the banner to go', lambda: dump(driver, 'stageFrame')['stageFrame'] >= 12)
+            if not phone:
+                ActionChains(driver).move_by_offset(-40, 60).perform()
+            driver.execute_script('window.dispatchEvent(new KeyboardEvent("keydown", {key: "ArrowUp"}))')
+            time.sleep(1.5)
+            driver.save_screenshot(os.path.join(folder, 'web-%s-play.png' % name))
+
+
 def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in CASES:
-        print('usage: web_test.py ' + '|'.join(CASES), file=sys.stderr)
+    special = {'measure': 2, 'screens': 3}
+    if not (len(sys.argv) == 2 and sys.argv[1] in CASES or
+            len(sys.argv) == special.get(sys.argv[1] if len(sys.argv) > 1 else '', 0)):
+        print('usage: web_test.py ' + '|'.join(CASES) + '|measure|screens FOLDER',
+              file=sys.stderr)
         return 2
     if not os.path.exists(os.path.join(WEB, 'index.html')):
         print('no page in %r: build it with scripts/build-web.sh' % WEB, file=sys.stderr)
@@ -544,7 +621,12 @@ def main():
     shutil.copytree(WEB, site)
     server = Server(site)
     try:
-        CASES[sys.argv[1]](server)
+        if sys.argv[1] == 'measure':
+            measure(server)
+        elif sys.argv[1] == 'screens':
+            screens(server, os.path.abspath(sys.argv[2]))
+        else:
+            CASES[sys.argv[1]](server)
     except Failure as e:
         print('FAIL: %s' % e)
         return 1

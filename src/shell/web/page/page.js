@@ -234,8 +234,9 @@
     running = true;
   }
 
-  let converting = 0; // milliseconds spent showing frames, for the measurements
+  let converting = 0; // milliseconds spent in putImageData, for the measurements
   let shown = 0;
+  let firstShownAt = 0; // milliseconds from the navigation to the first frame shown
   function animationFrame(timestamp) {
     if (!running) return;
     pollPads();
@@ -259,8 +260,9 @@
           screenWidth, screenHeight);
     }
     context.putImageData(image, 0, 0);
-    converting += performance.now() - began;
-    ++shown;
+    const done = performance.now();
+    converting += done - began;
+    if (++shown === 1) firstShownAt = done;
   }
 
   // One game at a time: a second tab waits for the first to close.
@@ -317,7 +319,7 @@
       }
       return (performance.now() - began) / n;
     },
-    showingTime: () => (shown ? converting / shown : 0),
+    firstFrameShownAt: () => firstShownAt,
     running: () => running,
   };
 
