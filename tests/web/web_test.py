@@ -286,11 +286,20 @@ def case_touch(server):
         check(not console_errors(driver), 'console errors')
 
 
+# A game pad with the standard layout whose buttons the test presses.
+FAKE_PAD = '''
+window.padButtons = {};
+navigator.getGamepads = () => [{index: 0, mapping: 'standard', connected: true,
+    buttons: Array.from({length: 17}, (_, i) => ({pressed: !!padButtons[i], value: 0}))}];
+'''
+
+
 def case_play(server):
     """Up launches the ball, and the paddle follows the pointer."""
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.keys import Keys
     with browser() as driver:
+        driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': FAKE_PAD})
         open_page(driver, server.url)
         wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
         click_display(driver, *START)
@@ -309,6 +318,16 @@ def case_play(server):
         wait_for('the launch', lambda: dump(driver, 'ballLaunched')['ballLaunched'] == 1)
         ActionChains(driver).key_up(Keys.ARROW_UP).perform()
         wait_for('Up to come up', lambda: dump(driver, 'keyState')['keyState'][38] == 0)
+        # A game pad's A is the A button (32), its d-pad the arrow keys.
+        for button, code in ((0, 32), (12, 38), (15, 39)):
+            driver.execute_script('padButtons[arguments[0]] = true', button)
+            wait_for('pad button %d down' % button,
+                     lambda: dump(driver, 'keyState')['keyState'][code] == 1)
+            if code == 32:
+                check(dump(driver, 'actionKeyDown')['actionKeyDown'] == 1, 'A is not the A button')
+            driver.execute_script('padButtons[arguments[0]] = false', button)
+            wait_for('pad button %d up' % button,
+                     lambda: dump(driver, 'keyState')['keyState'][code] == 0)
         check(driver.execute_script('return [scrollX, scrollY]') == [0, 0], 'the keys scrolled')
         check(not console_errors(driver), 'console errors')
 
@@ -351,6 +370,22 @@ def case_replays(server):
             .startswith('The replay has ended') and driver.execute_script(
             'return document.getElementById("note").textContent'), timeout=60)
         check("on the recording's final frame (hash 557f82f9f1da8f5f)" in note, note)
+        # A recording dropped on the page replays in place of the game.
+        with open(os.path.join(REPLAYS, 'quit-countdown.sim')) as f:
+            text = f.read()
+        driver.execute_script('''
+            const data = new DataTransfer();
+            data.items.add(new File([arguments[0]], 'quit-countdown.sim'));
+            document.getElementById('stage').dispatchEvent(
+                new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));''',
+                              text)
+        wait_for('the dropped replay', lambda: driver.execute_script(
+            'return document.getElementById("note").textContent').startswith(
+            'Replaying quit-countdown.sim'))
+        wait_for('its frames', lambda: dump(driver, 'savedExtra', 'gameState') ==
+                 {'savedExtra': 0, 'gameState': 50}, timeout=30)
+        check(driver.execute_script('return localStorage.length') == 0,
+              "the replay's save file went into the player's storage")
         check(not console_errors(driver), 'console errors')
 
 
@@ -373,7 +408,11 @@ def case_recording(server):
             time.sleep(0.1)
             ActionChains(driver).key_up(Keys.SPACE).move_by_offset(50, 0).perform()
             wait_for('the launch', lambda: dump(driver, 'ballLaunched')['ballLaunched'] == 1)
-            time.sleep(1.0)
+            # The window goes to the background and comes back.
+            driver.execute_script('window.dispatchEvent(new Event("blur"))')
+            time.sleep(0.3)
+            driver.execute_script('window.dispatchEvent(new Event("focus"))')
+            time.sleep(0.7)
             driver.find_element('id', 'save-recording').click()
             saved = wait_for('the download', lambda: [
                 p for p in glob.glob(os.path.join(downloads, 'smallgame-*.sim'))], timeout=20)
@@ -383,6 +422,7 @@ def case_recording(server):
             text = f.read()
         check(text.startswith('# smallgame recording 1\nseed '), text[:80])
         check('keydown 32' in text and 'tap 120 214' in text, text)
+        check('focus lost' in text and 'focus gained' in text, text)
         result = subprocess.run([SIM, '--check', saved[0]], capture_output=True, text=True)
         check(result.returncode == 0, 'smallgame-sim --check: %s%s' % (result.stdout, result.stderr))
         print(result.stdout.strip())
@@ -471,12 +511,26 @@ def case_tabs(server):
         time.sleep(0.5)
         check(frames(driver) == 0, 'the second tab runs a game too')
         second = driver.current_window_handle
+        # EXIT on the first tab's title closes its game: the second takes over.
         driver.switch_to.window(first)
-        driver.close()
+        click_display(driver, 120, 268)
+        note = wait_for('the first game to close', lambda: driver.execute_script(
+            'const n = document.getElementById("note"); return !n.hidden && n.textContent'))
+        check('SmallGame has closed' in note, note)
         driver.switch_to.window(second)
         wait_for('the second tab to take over', lambda: frames(driver) > 5)
         check(driver.execute_script('return document.getElementById("note").hidden'),
               'the message stays')
+        # A third tab waits in turn, until the second closes.
+        driver.switch_to.new_window('tab')
+        driver.get(server.url)
+        wait_for('the other-tab message', lambda: driver.execute_script(
+            'return !document.getElementById("note").hidden'))
+        third = driver.current_window_handle
+        driver.switch_to.window(second)
+        driver.close()
+        driver.switch_to.window(third)
+        wait_for('the third tab to take over', lambda: frames(driver) > 5)
         check(not console_errors(driver), 'console errors')
 
 
