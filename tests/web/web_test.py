@@ -438,19 +438,24 @@ def utf16_hex(text):
     return text.encode('utf-16-le').hex()
 
 
+def play_and_quit(driver):
+    """From the title: START, then the quit dialog's YES, which saves and goes back."""
+    wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+    click_display(driver, *START)
+    wait_for('play', lambda: dump(driver, 'gameState')['gameState'] == 50)
+    click_display(driver, *QUIT_BUTTON)
+    wait_for('the quit dialog', lambda: dump(driver, 'quitDialogOpen')['quitDialogOpen'] == 1)
+    click_display(driver, *YES)
+    wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+
+
 def case_save(server):
     """The save file lives in the browser's storage with the desktop's bytes: a game's end
     writes it, it survives a reload, and Continue starts the saved stage."""
     with browser() as driver:
         open_page(driver, server.url)
         check(save_text(driver) is None, 'a new profile has a save')
-        wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
-        click_display(driver, *START)
-        wait_for('play', lambda: dump(driver, 'gameState')['gameState'] == 50)
-        click_display(driver, *QUIT_BUTTON)
-        wait_for('the quit dialog', lambda: dump(driver, 'quitDialogOpen')['quitDialogOpen'] == 1)
-        click_display(driver, *YES)
-        wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+        play_and_quit(driver)
         check(save_text(driver) == utf16_hex('51 0'), 'the save holds %s' % save_text(driver))
         driver.refresh()
         wait_for('the page again', lambda: frames(driver) > 2)
@@ -480,13 +485,7 @@ def case_refused(server):
         with browser() as driver:
             driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': script})
             open_page(driver, server.url)
-            wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
-            click_display(driver, *START)
-            wait_for('play', lambda: dump(driver, 'gameState')['gameState'] == 50)
-            click_display(driver, *QUIT_BUTTON)
-            wait_for('the dialog', lambda: dump(driver, 'quitDialogOpen')['quitDialogOpen'] == 1)
-            click_display(driver, *YES)
-            wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+            play_and_quit(driver)
             before = frames(driver)
             wait_for('the game going on', lambda: frames(driver) > before + 5)
             check(driver.execute_script('return document.getElementById("note").hidden'),
