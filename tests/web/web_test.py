@@ -369,7 +369,9 @@ def case_replays(server):
             'const n = document.getElementById("note"); return n.hidden ? "" : n.textContent')
             .startswith('The replay has ended') and driver.execute_script(
             'return document.getElementById("note").textContent'), timeout=60)
-        check("on the recording's final frame (hash 557f82f9f1da8f5f)" in note, note)
+        with open(os.path.join(REPLAYS, 'hard-game-over.sim')) as f:
+            final = re.search(r'^# final-hash ([0-9a-f]{16})$', f.read(), re.M).group(1)
+        check("on the recording's final frame (hash %s)" % final in note, note)
         # A recording dropped on the page replays in place of the game.
         with open(os.path.join(REPLAYS, 'quit-countdown.sim')) as f:
             text = f.read()
