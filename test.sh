@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a release build, then the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzzers for a while.
+# Builds and runs every test: a release build, the browser page in headless chromium, then
+# the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzzers for
+# a while.
 # test.sh --quick: the release build and its tests only, for a fast loop while working.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -30,6 +31,10 @@ if $quick; then
   echo "$passed passed, 0 failed"
   exit 0
 fi
+
+echo "== the browser page (WebAssembly), its tests in headless chromium"
+scripts/build-web.sh
+run_ctest build/web-build
 
 echo "== sanitizer build (ASan + UBSan)"
 scripts/build.sh sanitize

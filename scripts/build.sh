@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # build.sh PRESET [cmake options...]: configures and builds one of CMakePresets.json's presets
-# (release, sanitize, fuzz) into build/PRESET.
+# (release, sanitize, web, fuzz) into build/PRESET (the web preset into build/web-build).
 # build.sh DIR [cmake options...]: the same for a folder of its own, from the options given.
 # The compiler's output is shown only when the build fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=$1; shift
 case "$target" in
-  release|sanitize|fuzz)
+  release|sanitize|web|fuzz)
     dir=build/$target
+    [ "$target" = web ] && dir=build/web-build
     configure=(cmake --preset "$target" "$@")
     build=(cmake --build --preset "$target" -j"$(nproc)") ;;
   *)

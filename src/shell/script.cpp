@@ -1,4 +1,5 @@
 #include "shell/script.h"
+#include "shell/double_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -58,9 +59,7 @@ template <typename T> bool parseInteger(std::string_view word, T& value) {
 }
 
 bool parseDouble(std::string_view word, double& value) {
-    const char* end = word.data() + word.size();
-    const auto result = std::from_chars(word.data(), end, value);
-    return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
+    return readDecimal(word, value) && std::isfinite(value);
 }
 
 bool parseHash(std::string_view word, uint64_t& value) {
@@ -279,9 +278,7 @@ struct Reader {
 
 void appendValue(std::string& out, const Command& c) {
     if (c.field->type == FieldType::Double) {
-        char text[64];
-        const auto result = std::to_chars(text, text + sizeof text, c.doubleValue);
-        out.append(text, result.ptr);
+        appendShortest(out, c.doubleValue);
     } else {
         out += std::to_string(c.intValue);
     }

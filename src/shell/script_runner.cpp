@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 
+#include "shell/double_text.h"
 #include "shell/frame_hash.h"
 #include "shell/recorder.h"
 
@@ -12,11 +13,9 @@ namespace sg {
 namespace {
 
 void appendDouble(std::string& out, double value) {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    const std::string_view s(text, static_cast<size_t>(result.ptr - text));
-    out += s;
-    if (s.find_first_of(".eEn") == std::string_view::npos) out += ".0";
+    const size_t start = out.size();
+    appendShortest(out, value);
+    if (out.find_first_of(".eEn", start) == std::string::npos) out += ".0";
 }
 
 void appendField(std::string& out, const State& s, const FieldInfo& f, int index) {

@@ -138,6 +138,23 @@ StepResult stepShell(Shell& shell, uint32_t now) {
     return result;
 }
 
+StepResult catchUpShell(Shell& shell, uint32_t since, uint32_t now) {
+    uint32_t span = now - since;
+    if (span > catchUpLimitMs) span = catchUpLimitMs;
+    StepResult result;
+    // A tick between two frames changes nothing: go from one due tick to the next. Wrap-around
+    // of the clock is no special case, since only the distance to now is counted.
+    uint32_t t = now - span + (span > 0 ? 1 : 0);
+    for (;;) {
+        const StepResult step = stepShell(shell, t);
+        result.frameShown = result.frameShown || step.frameShown;
+        result.running = step.running;
+        result.sleepMs = step.sleepMs;
+        if (!step.running || t == now) return result;
+        t += std::min(std::max<uint32_t>(step.sleepMs, 1), now - t);
+    }
+}
+
 namespace {
 
 // No window is a million pixels wide; held to this, a position leaves the play code room

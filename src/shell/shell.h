@@ -130,6 +130,19 @@ struct StepResult {
 // gameMain is a loop around it; a browser page calls it once per animation frame.
 StepResult stepShell(Shell& shell, uint32_t now);
 
+// The most milliseconds one catch-up makes up. A tab that slept, or a callback that came
+// very late, resumes from the clock as it stands instead of running a burst of the frames
+// it missed; a few dropped animation frames are still made up in full.
+constexpr uint32_t catchUpLimitMs = 100;
+
+// The pump of a front end that is called back now and then (a browser page, once per
+// animation frame) rather than every millisecond: the step at every tick after `since` up to
+// and including `now`, so frames start at the ticks a pump polling every millisecond would
+// have started them. Messages waiting go to the window procedure in the first of these
+// steps. Only the last catchUpLimitMs milliseconds are made up. frameShown says whether any
+// frame ran; sleepMs is the last step's.
+StepResult catchUpShell(Shell& shell, uint32_t since, uint32_t now);
+
 // Runs and presents a frame when more than frameInterval ms have passed since the last
 // frame start (and at least minFrameGap ms). Returns true when a frame ran.
 bool frameTick(Shell& shell);

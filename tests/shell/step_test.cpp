@@ -2,6 +2,7 @@
 // recording played back in place of live input, and the recorder tap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -53,6 +54,87 @@ TEST(Step, TheFrameCapHoldsBackOnlyFramesThatComeFasterThanIt) {
         else
             EXPECT_EQ(starts, c.starts) << "interval " << c.interval << ", gap " << c.gap;
     }
+}
+
+// A platform that notes the tick at which each frame it is given started.
+class FrameStartLog : public FakePlatform {
+  public:
+    const Game* game = nullptr;
+    std::vector<uint32_t> starts;
+    uint16_t* beginDraw() override {
+        starts.push_back(game->state.lastFrameTick);
+        return FakePlatform::beginDraw();
+    }
+};
+
+// The ticks at which frames start when a page calls the catch-up at the given gaps between
+// its animation frames (repeated in turn), from tick `first` up to a last call at `until`.
+std::vector<uint32_t> catchUpStarts(int32_t interval, uint32_t gap,
+                                    const std::vector<uint32_t>& callbackGaps, uint32_t first,
+                                    uint32_t until) {
+    FrameStartLog platform;
+    auto game = std::make_unique<Game>();
+    game->state.gameState = 62;
+    game->state.frameInterval = interval;
+    game->state.lastFrameTick = first;
+    platform.game = game.get();
+    Shell shell{platform, *game};
+    shell.minFrameGap = gap;
+    for (uint32_t since = first, i = 0; since != until; ++i) {
+        const uint32_t now = since + std::min(callbackGaps[i % callbackGaps.size()], until - since);
+        catchUpShell(shell, since, now);
+        since = now;
+    }
+    return platform.starts;
+}
+
+// A page called back at 60, 144 or 30 animation frames a second makes up the milliseconds in
+// between: its frames start at the very ticks of a pump that polls every millisecond.
+TEST(Step, TheCatchUpStartsFramesAtTheTicksOfAPumpPollingEveryMillisecond) {
+    const std::vector<std::vector<uint32_t>> callbacks = {{16, 17, 17}, {7}, {33, 34}, {50, 3}};
+    struct Preset {
+        int32_t interval;
+        uint32_t gap;
+    };
+    const Preset presets[] = {{25, defaultMinFrameGap}, // Easy
+                              {10, defaultMinFrameGap}, // Normal
+                              {0, defaultMinFrameGap},  // Hard, held back by the cap
+                              {0, 0}};                  // Hard without the cap
+    for (const Preset& p : presets) {
+        const std::vector<uint32_t> everyMs = catchUpStarts(p.interval, p.gap, {1}, 0, 3000);
+        EXPECT_EQ(everyMs, frameStarts(p.interval, p.gap, 3000));
+        for (const auto& gaps : callbacks)
+            EXPECT_EQ(catchUpStarts(p.interval, p.gap, gaps, 0, 3000), everyMs)
+                << "interval " << p.interval << ", gap " << p.gap << ", callbacks every " << gaps[0]
+                << " ms";
+        // The same across the clock's wrap-around.
+        const uint32_t start = 0xffffffffu - 700;
+        std::vector<uint32_t> shifted;
+        for (const uint32_t t : everyMs) shifted.push_back(start + t);
+        EXPECT_EQ(catchUpStarts(p.interval, p.gap, {16, 17, 17}, start, start + 3000), shifted);
+    }
+}
+
+// A tab that slept for minutes makes up only the last moments: a handful of frames, then the
+// game goes on at its pace from the clock as it stands.
+TEST(Step, TheCatchUpMakesUpOnlyTheLastHundredMilliseconds) {
+    FrameStartLog platform;
+    auto game = std::make_unique<Game>();
+    game->state.gameState = 62;
+    game->state.frameInterval = 0;
+    platform.game = game.get();
+    Shell shell{platform, *game};
+    shell.minFrameGap = defaultMinFrameGap;
+    catchUpShell(shell, 0, 1000);
+    platform.starts.clear();
+    const uint32_t later = 1000 + 10 * 60 * 1000;
+    const StepResult r = catchUpShell(shell, 1000, later);
+    EXPECT_TRUE(r.frameShown);
+    const uint32_t first = later - catchUpLimitMs + 1;
+    std::vector<uint32_t> want;
+    for (uint32_t t = first; t <= later; t += defaultMinFrameGap) want.push_back(t);
+    EXPECT_EQ(platform.starts, want);
+    EXPECT_EQ(r.sleepMs, want.back() + defaultMinFrameGap - later);
 }
 
 TEST(Step, MessagesGoFirstAndTheStepSaysHowLongToSleep) {

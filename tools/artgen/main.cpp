@@ -2,7 +2,7 @@
 // game's icon at the icon theme's sizes.
 //
 //   artgen OUTDIR                 title.bmp, sprites.bmp and dialog.bmp, and
-//                                 icons/smallgame-N.png for N = 16, 24, ... 256
+//                                 icons/smallgame-N.png for N = 16, 24, ... 512
 //   artgen --preview OUTDIR       PNGs of the pictures as the game sees them: each at 1x,
 //                                 and a contact sheet of all three
 //   artgen --scale N IN.png OUT.png

@@ -27,7 +27,7 @@ struct Icon {
     Mask opaque;
 };
 Icon makeIcon(int size);
-// The sizes of the icon theme's folders.
-constexpr int iconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+// The sizes of the icon theme's folders, and 192 and 512 for the browser page's manifest.
+constexpr int iconSizes[] = {16, 24, 32, 48, 64, 128, 192, 256, 512};
 
 } // namespace art

@@ -1,0 +1,363 @@
+// The game in a browser page: the shared shell, driven by the page's animation frames. The
+// page (page.js) turns pointer, key, pad and focus events into messages, calls sgFrame once
+// per animation frame and shows the frame it converted; everything else is the shell's.
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "flow/flow.h"
+#include "game/game.h"
+#include "game/record_fields.h"
+#include "game/state.h"
+#include "shell/frame_hash.h"
+#include "shell/recorder.h"
+#include "shell/replay.h"
+#include "shell/script.h"
+#include "shell/script_runner.h"
+#include "shell/shell.h"
+
+// The save file in the browser's storage, and the note the page shows; both in page.js.
+EM_JS(int, sgStorageRead, (uint8_t * buffer, int capacity),
+      { return Module.saveFileRead(buffer, capacity); });
+EM_JS(int, sgStorageWrite, (const uint8_t* data, int size),
+      { return Module.saveFileWrite(data, size); });
+EM_JS(void, sgNote, (const char* text), { Module.note(UTF8ToString(text)); });
+
+namespace sg {
+namespace {
+
+// What the page says it is: never the one device start-up treats apart.
+constexpr const char* webOemInfo = "SmallGame,browser";
+
+class WebPlatform : public Platform {
+  public:
+    std::deque<Message> queue;
+    uint32_t now = 0;
+    std::vector<uint16_t> display = std::vector<uint16_t>(screenWidth * screenHeight, 0);
+    bool presented = false; // a frame reached the display since the page last looked
+
+    bool bringRunningCopyForward() override { return false; } // the page holds a lock for it
+    bool createWindow() override { return true; }
+    bool openDisplay() override { return true; }
+    const char* oemInfo() override { return webOemInfo; }
+    void openInput() override {}
+    DisplayProperties displayProperties() override {
+        return {screenWidth, screenHeight, 2, 2 * screenWidth, 16, 0};
+    }
+    KeyList defaultKeys() override {
+        // As on the desktop: the A button is Space, and a pad's A sends it too.
+        KeyList keys;
+        keys.up.code = 38;
+        keys.down.code = 40;
+        keys.left.code = 37;
+        keys.right.code = 39;
+        keys.a.code = 32;
+        keys.b.code = 66;
+        keys.c.code = 67;
+        keys.start.code = 13;
+        return keys;
+    }
+    void closeDisplay() override {}
+    void closeInput() override {}
+    bool peekMessage(Message& message) override {
+        if (queue.empty()) return false;
+        message = queue.front();
+        queue.pop_front();
+        return true;
+    }
+    uint32_t tickCount() override { return now; }
+    uint16_t* beginDraw() override { return display.data(); }
+    void endDraw() override { presented = true; }
+    void suspend() override {}
+    void resume() override {}
+    void waitForMessage(uint32_t) override {} // the page is called back; it never waits
+};
+
+// The save file in the browser's storage (page.js keeps its bytes, written whole).
+class BrowserSaveStore : public SaveStore {
+  public:
+    int read(uint8_t* buffer, int capacity) override { return sgStorageRead(buffer, capacity); }
+    bool write(const uint8_t* data, int size) override { return sgStorageWrite(data, size) != 0; }
+};
+
+// A save file in memory: a replay keeps its own, so it never touches the player's.
+class MemorySaveStore : public SaveStore {
+  public:
+    int read(uint8_t* buffer, int capacity) override {
+        if (!exists_) return -1;
+        const int n = std::min(capacity, static_cast<int>(bytes_.size()));
+        std::copy(bytes_.begin(), bytes_.begin() + n, buffer);
+        return n;
+    }
+    bool write(const uint8_t* data, int size) override {
+        bytes_.assign(data, data + size);
+        exists_ = true;
+        return true;
+    }
+
+  private:
+    std::vector<uint8_t> bytes_;
+    bool exists_ = false;
+};
+
+const Images& pictures() {
+    static const Images* images = [] {
+        auto* loaded = new Images;
+        loadImages(*loaded);
+        return loaded;
+    }();
+    return *images;
+}
+
+// One game in the page: the game, its shell and what feeds it.
+struct Session {
+    WebPlatform platform;
+    std::unique_ptr<Game> game = std::make_unique<Game>();
+    std::unique_ptr<SaveStore> store;
+    std::unique_ptr<Shell> shell;
+    std::unique_ptr<ScriptRunner> runner;
+    std::unique_ptr<Replay> replay;
+    std::ostringstream recording;
+    std::unique_ptr<Recorder> recorder;
+    uint32_t since = 0; // the tick of the last animation frame
+    bool started = false;
+    bool running = false;
+};
+
+std::unique_ptr<Session> session;
+// The frame as the canvas takes it: RGBA, 8 bits a channel.
+std::vector<uint32_t> rgba(screenWidth* screenHeight, 0xff000000u);
+std::string text; // the last string handed to the page
+
+const char* handOut(std::string s) {
+    text = std::move(s);
+    return text.c_str();
+}
+
+// The replay has run out: say how its last frame compares with the recording's.
+void replayEnded(Session& s) {
+    const uint64_t hash = frameHash(s.game->backBuffer);
+    const auto& expected = s.replay->finalHash();
+    const std::string frames = std::to_string(s.shell->framesShown);
+    std::string note;
+    if (s.replay->status() != 0)
+        note = "The replay stopped at frame " + frames + ".";
+    else if (!expected)
+        note = "The replay has ended after " + frames +
+               " frames; the recording was cut short, so there is no final hash to compare.";
+    else if (*expected == hash)
+        note = "The replay has ended after " + frames +
+               " frames, on the recording's final frame (hash " + hexHash(hash) + ").";
+    else
+        note = "The replay has ended after " + frames +
+               " frames, but its last frame differs from the recording's: expected " +
+               hexHash(*expected) + ", got " + hexHash(hash) + ".";
+    sgNote((note + " The game is yours from here.").c_str());
+}
+
+// Widens each 5- or 6-bit channel by repeating its top bits, as the desktop's picture does.
+void convertFrame(const uint16_t* from) {
+    for (int i = 0; i < screenWidth * screenHeight; ++i) {
+        const uint32_t p = from[i];
+        const uint32_t r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+        rgba[i] =
+            0xff000000u | (b << 3 | b >> 2) << 16 | (g << 2 | g >> 4) << 8 | (r << 3 | r >> 2);
+    }
+}
+
+} // namespace
+} // namespace sg
+
+using namespace sg;
+
+extern "C" {
+
+// Starts a game: with a recording (its text) the frames come from it until it ends, with a
+// save file of its own; without, the player plays and the session is recorded. Returns an
+// empty string, or what is wrong with the recording.
+EMSCRIPTEN_KEEPALIVE const char* sgStart(uint32_t seed, const char* recordingText) {
+    auto s = std::make_unique<Session>();
+    const bool replaying = recordingText != nullptr && recordingText[0] != '\0';
+    if (replaying) {
+        s->replay = std::make_unique<Replay>();
+        std::istringstream in(recordingText);
+        std::string error;
+        if (!s->replay->load(in, error)) return handOut(error);
+        s->store = std::make_unique<MemorySaveStore>();
+    } else {
+        s->store = std::make_unique<BrowserSaveStore>();
+    }
+    s->game->random.seed = seed;
+    s->game->saveStore = s->store.get();
+    s->game->images = &pictures();
+    s->shell = std::make_unique<Shell>(s->platform, *s->game);
+    s->shell->minFrameGap = defaultMinFrameGap;
+    s->runner = std::make_unique<ScriptRunner>(*s->shell, *s->store);
+    if (startUp(*s->shell) == 0) return handOut("the game could not start");
+    s->recorder = std::make_unique<Recorder>(s->recording);
+    std::vector<uint8_t> bytes(saveFileTextLimit);
+    const int got = s->store->read(bytes.data(), static_cast<int>(bytes.size()));
+    bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    s->recorder->writeHeader(seed, got >= 0 ? &bytes : nullptr);
+    s->shell->recorder = s->recorder.get();
+    if (replaying) {
+        s->shell->replay = s->replay.get();
+        s->shell->replayRunner = s->runner.get();
+        Session* raw = s.get();
+        s->shell->onReplayEnded = [raw] { replayEnded(*raw); };
+    }
+    s->running = true;
+    session = std::move(s);
+    return handOut("");
+}
+
+// A message for the window procedure, waiting for the next animation frame. kind: 0 key
+// down, 1 key up, 2 stylus move, 3 stylus down, 4 focus lost, 5 focus gained.
+EMSCRIPTEN_KEEPALIVE void sgMessage(int kind, int wParam, int x, int y) {
+    if (!session) return;
+    static const MessageKind kinds[] = {MessageKind::KeyDown,    MessageKind::KeyUp,
+                                        MessageKind::StylusMove, MessageKind::StylusDown,
+                                        MessageKind::FocusLost,  MessageKind::FocusGained};
+    if (kind < 0 || kind >= static_cast<int>(std::size(kinds))) return;
+    Message m;
+    m.kind = kinds[kind];
+    m.wParam = wParam;
+    m.x = x;
+    m.y = y;
+    session->platform.queue.push_back(m);
+}
+
+// One animation frame at tick `now` (ms): the pump catches up the milliseconds since the
+// last one. Returns 1 when a new frame is ready in sgPixels, 0 when the picture is as it
+// was, -1 when the game has ended (EXIT on the title).
+EMSCRIPTEN_KEEPALIVE int sgFrame(uint32_t now) {
+    if (!session || !session->running) return -1;
+    Session& s = *session;
+    if (!s.started) {
+        // The first call sets the clock's origin; the first frame is due one tick later.
+        s.since = now - 1;
+        s.started = true;
+    }
+    s.platform.now = now;
+    const StepResult step = catchUpShell(*s.shell, s.since, now);
+    s.since = now;
+    // (Sound: the events of the frames just run would be played from here.)
+    if (!step.running) s.running = false;
+    if (!s.platform.presented) return s.running ? 0 : -1;
+    s.platform.presented = false;
+    // Only the newest frame is shown: one conversion per animation frame at most.
+    convertFrame(s.platform.display.data());
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE const uint32_t* sgPixels() {
+    return rgba.data();
+}
+
+// Converts the frame on the display again, for timing the conversion alone.
+EMSCRIPTEN_KEEPALIVE void sgConvert() {
+    if (session) convertFrame(session->platform.display.data());
+}
+
+// The test hooks: frames run, the back buffer's hash, the record's fields.
+EMSCRIPTEN_KEEPALIVE double sgFrameCount() {
+    return session ? static_cast<double>(session->shell->framesShown) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* sgHash() {
+    return handOut(session ? hexHash(frameHash(session->game->backBuffer)) : "");
+}
+
+// names: field names separated by spaces (all of them when empty). An unknown name gives
+// an empty string.
+EMSCRIPTEN_KEEPALIVE const char* sgDump(const char* names) {
+    if (!session) return handOut("");
+    std::vector<const FieldInfo*> fields;
+    std::istringstream in(names);
+    for (std::string name; in >> name;) {
+        const FieldInfo* f = findField(name);
+        if (f == nullptr) return handOut("");
+        fields.push_back(f);
+    }
+    return handOut(dumpJson(session->game->state, fields));
+}
+
+// The session so far as a recording, ending like a finished one with the frame count and
+// the hash of the frame shown last, so `smallgame-sim --check` can compare it.
+EMSCRIPTEN_KEEPALIVE const char* sgRecording() {
+    if (!session) return handOut("");
+    Session& s = *session;
+    s.recorder->writeFrames(s.shell->framesShown);
+    return handOut(s.recording.str() + "# frames " + std::to_string(s.shell->framesShown) +
+                   "\n# final-hash " + hexHash(frameHash(s.game->backBuffer)) + "\n");
+}
+
+// Replays a recording apart from the page's game, as fast as it runs, as `smallgame-sim
+// --check` does: one line of JSON with its frames, the final hash it notes, and the hash of
+// every frame (when `everyFrame`), or the error.
+EMSCRIPTEN_KEEPALIVE const char* sgCheck(const char* recordingText, int everyFrame) {
+    Replay replay;
+    std::istringstream in(recordingText);
+    std::string error;
+    if (!replay.load(in, error)) return handOut("{\"error\":\"" + error + "\"}");
+    WebPlatform platform;
+    auto game = std::make_unique<Game>();
+    MemorySaveStore store;
+    game->saveStore = &store;
+    game->images = &pictures();
+    Shell shell(platform, *game);
+    startUp(shell);
+    ScriptRunner runner(shell, store);
+    std::vector<uint64_t> hashes;
+    if (everyFrame) runner.frameHashes = &hashes;
+    std::ostringstream out, err;
+    while (replay.advanceFrame(runner, out, err)) {
+    }
+    std::string json = "{\"frames\":" + std::to_string(shell.framesShown) +
+                       ",\"status\":" + std::to_string(replay.status()) + ",\"hash\":\"" +
+                       hexHash(frameHash(game->backBuffer)) + "\"";
+    if (replay.finalHash()) json += ",\"finalHash\":\"" + hexHash(*replay.finalHash()) + "\"";
+    json += ",\"hashes\":[";
+    for (size_t i = 0; i < hashes.size(); ++i)
+        json += (i ? ",\"" : "\"") + hexHash(hashes[i]) + "\"";
+    return handOut(json + "]}");
+}
+
+// Times `frames` runs of one busy play frame in this build, and returns the milliseconds
+// they took in all. The frame is smallgame-bench's BM_PlayFrame, set up the same way: stage
+// 4's full field, the banner up, the ball breaking a brick and a capsule caught.
+EMSCRIPTEN_KEEPALIVE double sgBenchPlayFrames(int frames) {
+    auto game = std::make_unique<Game>();
+    game->images = &pictures();
+    State& s = game->state;
+    s.lives = 3;
+    s.stageHoldFrames[3] = 30;
+    s.gameState = 54;
+    runFrame(*game);
+    s.stageFrame = 3;
+    s.pointerX = 100;
+    s.ballLaunched = 1;
+    s.ballX = 94;
+    s.ballY = 54;
+    s.ballDirX = 1.0;
+    s.ballDirY = 1.0;
+    s.capsuleX[1] = 120;
+    s.capsuleY[1] = 250;
+    const State start = s;
+    const double began = emscripten_get_now();
+    for (int i = 0; i < frames; ++i) {
+        s = start;
+        runFrame(*game);
+    }
+    const double took = emscripten_get_now() - began;
+    // One brick and the two-point capsule: three points, or the frame was not busy.
+    return s.bricksBroken == 1 && s.scoreDigits[3] == 3 ? took : -1;
+}
+
+} // extern "C"

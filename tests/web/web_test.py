@@ -1,0 +1,697 @@
+#!/usr/bin/python3
+"""The browser page in a real browser: Debian's chromium, headless, driven by chromedriver
+through Selenium, against build/web served on 127.0.0.1.
+
+    web_test.py CASE     (load, click, touch, play, replays, recording, save, refused,
+                          tabs, offline, update)
+    web_test.py measure  prints the page's figures (not a test: timings are benchmarks)
+    web_test.py screens FOLDER
+                         screenshots on a desktop and a phone, at rest and in play
+
+The page is read through its test hook, window.smallgame, the way the tests read the
+simulator: frameCount(), hash(), dump(names). Exits 77 (skipped) with one line only when no
+browser can be started at all.
+
+Environment: SMALLGAME_WEB_DIR (the page's folder), SMALLGAME_SIM (the native simulator),
+SMALLGAME_REPLAYS (tests/replays).
+"""
+import contextlib
+import functools
+import glob
+import gzip
+import json
+import http.server
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+WEB = os.environ.get('SMALLGAME_WEB_DIR', '')
+SIM = os.environ.get('SMALLGAME_SIM', '')
+REPLAYS = os.environ.get('SMALLGAME_REPLAYS', '')
+SKIP = 77
+CLIENT_TOP = 20  # positions are recorded 20 pixels above where they are on the picture
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def wait_for(what, predicate, timeout=20.0):
+    """Polls predicate until it gives a true value, which is returned."""
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failure('timed out waiting for ' + what)
+        time.sleep(0.05)
+
+
+# --- the server ------------------------------------------------------------------------
+
+class Server:
+    """A static server on 127.0.0.1 for a folder, with the golden replays under /replays/."""
+
+    def __init__(self, root):
+        self.root = root
+        outer = self
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                              '.wasm': 'application/wasm', '.js': 'text/javascript',
+                              '.webmanifest': 'application/manifest+json',
+                              '.sim': 'text/plain'}
+
+            def translate_path(self, path):
+                if path.startswith('/replays/') and REPLAYS:
+                    return os.path.join(REPLAYS, os.path.basename(path.split('?')[0]))
+                return super().translate_path(path)
+
+            def __init__(self, *args, **kwargs):
+                super().__init__(*args, directory=outer.root, **kwargs)
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+        self.url = 'http://127.0.0.1:%d/' % self.httpd.server_address[1]
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+# --- the browser -----------------------------------------------------------------------
+
+def start_browser(width=1280, height=900, downloads=None):
+    """Chromium with a new empty profile, or None (and why) when none can start."""
+    try:
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+    except ImportError as e:
+        return None, 'python3-selenium is not installed (%s)' % e
+    chromium = shutil.which('chromium') or '/usr/bin/chromium'
+    driver_path = shutil.which('chromedriver') or '/usr/bin/chromedriver'
+    if not os.path.exists(chromium) or not os.path.exists(driver_path):
+        return None, 'chromium or chromedriver is not installed'
+    profile = tempfile.mkdtemp(prefix='smallgame-chromium-')
+    options = webdriver.ChromeOptions()
+    options.binary_location = chromium
+    # The machine's network is closed: nothing of the browser's own may try to reach out.
+    for arg in ['--headless=new', '--no-sandbox', '--disable-gpu', '--disable-quic',
+                '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage',
+                '--user-data-dir=' + profile, '--window-size=%d,%d' % (width, height)]:
+        options.add_argument(arg)
+    options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+    if downloads:
+        options.add_experimental_option('prefs', {'download.default_directory': downloads,
+                                                  'download.prompt_for_download': False})
+    try:
+        driver = webdriver.Chrome(service=Service(driver_path), options=options)
+    except Exception as e:  # any failure to start is the same: no browser here
+        shutil.rmtree(profile, ignore_errors=True)
+        return None, str(e).strip().splitlines()[0] if str(e).strip() else type(e).__name__
+    driver.set_script_timeout(120)
+    driver.smallgame_profile = profile
+    if downloads:
+        driver.execute_cdp_cmd('Browser.setDownloadBehavior',
+                               {'behavior': 'allow', 'downloadPath': downloads})
+    return driver, None
+
+
+@contextlib.contextmanager
+def browser(**kwargs):
+    driver, why = start_browser(**kwargs)
+    if driver is None:
+        print('SKIP: no browser can be started here: ' + why)
+        sys.exit(SKIP)
+    try:
+        yield driver
+    finally:
+        driver.quit()
+        shutil.rmtree(driver.smallgame_profile, ignore_errors=True)
+
+
+def console_errors(driver):
+    return [e['message'] for e in driver.get_log('browser') if e['level'] == 'SEVERE']
+
+
+def frames(driver):
+    return driver.execute_script('return window.smallgame ? window.smallgame.frameCount() : 0')
+
+
+def dump(driver, *names):
+    return driver.execute_script('return window.smallgame.dump(arguments[0])', list(names))
+
+
+def open_page(driver, url):
+    driver.get(url)
+    wait_for('the first frames', lambda: frames(driver) > 2)
+
+
+def click_display(driver, x, y):
+    """A real mouse click at display position (x, y) of the 240 x 320 picture."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    canvas = driver.find_element('id', 'screen')
+    w, h = canvas.size['width'], canvas.size['height']
+    ActionChains(driver).move_to_element_with_offset(
+        canvas, int((x + 0.5) * w / 240 - w / 2), int((y + 0.5) * h / 320 - h / 2)).click().perform()
+
+
+def display_to_page(driver, x, y):
+    """Where display position (x, y) of the picture is in the page, in CSS pixels."""
+    return driver.execute_script(
+        'const r = document.getElementById("screen").getBoundingClientRect();'
+        'return [r.left + (arguments[0] + 0.5) * r.width / 240,'
+        '        r.top + (arguments[1] + 0.5) * r.height / 320];', x, y)
+
+
+def touch_display(driver, x, y):
+    """A finger's tap at display position (x, y), as a phone's touch screen sends it."""
+    px, py = display_to_page(driver, x, y)
+    point = [{'x': px, 'y': py, 'id': 1}]
+    driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchStart', 'touchPoints': point})
+    driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
+
+
+# The title's START and OPTION words and the options screen's Continue box, in display
+# coordinates (their tap boxes lie 20 pixels higher).
+START = (120, 234)
+OPTION = (120, 251)
+CONTINUE = (120, 212)
+QUIT_BUTTON = (26, 275)  # the quit dialog's button in play
+YES = (75, 180)
+
+
+def sim_frame_hashes(script, count):
+    """The simulator's hash after each of `count` frames, run after `script`."""
+    lines = [script] + ['frame\nhash'] * count
+    out = subprocess.run([SIM, '-'], input='\n'.join(lines) + '\n', capture_output=True,
+                         text=True, check=True).stdout
+    return re.findall(r'"hash":"([0-9a-f]{16})"', out)
+
+
+# --- the cases -------------------------------------------------------------------------
+
+def case_load(server):
+    """The page loads with no console error, its title frames are the simulator's, and
+    everything it loads stays within its size budget."""
+    with browser() as driver:
+        open_page(driver, server.url)
+        wait_for('the title', lambda: frames(driver) >= 12)
+        count, hash_ = driver.execute_script(
+            'return [smallgame.frameCount(), smallgame.hash()]')
+        expected = sim_frame_hashes('', int(count))
+        check(hash_ == expected[int(count) - 1],
+              'frame %d: the page shows %s, the simulator %s' % (count, hash_, expected[-1]))
+        check(dump(driver, 'gameState', 'frameInterval') == {'gameState': -1, 'frameInterval': 25},
+              'the page is not on the title at the Easy pace: %s' % dump(driver))
+        native = json.loads(subprocess.run([SIM, '-'], input='dump\n', capture_output=True,
+                                           text=True, check=True).stdout)
+        check(sorted(dump(driver)) == sorted(native), 'dump() names other fields than dump')
+        errors = console_errors(driver)
+        check(not errors, 'console errors: %s' % errors)
+        loaded = driver.execute_script(
+            'return performance.getEntriesByType("resource").map(e => e.name)'
+            '.concat([location.href])')
+    total = 0
+    for url in set(loaded):
+        path = url.split('?')[0][len(server.url):] or 'index.html'
+        with open(os.path.join(WEB, path), 'rb') as f:
+            total += len(gzip.compress(f.read(), 9))
+    print('everything the page loads: %d bytes gzip-compressed' % total)
+    check(total <= 250 * 1024, 'the page loads %d bytes gzip-compressed, over 250 KB' % total)
+
+
+def case_click(server):
+    """A real click at START's picture starts stage 1."""
+    with browser() as driver:
+        open_page(driver, server.url)
+        wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+        click_display(driver, *START)
+        wait_for('stage 1', lambda: dump(driver, 'gameState', 'currentStage') ==
+                 {'gameState': 50, 'currentStage': 51})
+        tap = dump(driver, 'tapX', 'tapY')
+        check(tap == {'tapX': START[0], 'tapY': START[1] - CLIENT_TOP},
+              'the click was recorded at %s' % tap)
+        check(not console_errors(driver), 'console errors')
+
+
+def case_touch(server):
+    """On a phone (a portrait viewport, touch events), a tap on START starts stage 1, and a
+    finger dragged along moves the paddle."""
+    with browser(width=412, height=915) as driver:
+        driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                               {'width': 390, 'height': 844, 'deviceScaleFactor': 3,
+                                'mobile': True})
+        driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
+                               {'enabled': True, 'maxTouchPoints': 5})
+        open_page(driver, server.url)
+        size = driver.execute_script(
+            'const r = document.getElementById("screen").getBoundingClientRect();'
+            'return [r.width, r.height, devicePixelRatio]')
+        # 390 x 812 CSS pixels at 3 device pixels each: 1170 device pixels wide, so 4 times.
+        check(size == [320, 426.6666564941406, 3] or abs(size[0] * size[2] - 960) < 0.5,
+              'the picture is %s on the phone' % size)
+        wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+        touch_display(driver, *START)
+        wait_for('stage 1', lambda: dump(driver, 'gameState', 'currentStage') ==
+                 {'gameState': 50, 'currentStage': 51})
+        px, py = display_to_page(driver, 60, 290)
+        qx, qy = display_to_page(driver, 150, 290)
+        driver.execute_cdp_cmd('Input.dispatchTouchEvent', {
+            'type': 'touchStart', 'touchPoints': [{'x': px, 'y': py, 'id': 2}]})
+        for i in range(1, 11):
+            driver.execute_cdp_cmd('Input.dispatchTouchEvent', {
+                'type': 'touchMove', 'touchPoints': [{'x': px + (qx - px) * i / 10, 'y': py, 'id': 2}]})
+        driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
+        wait_for('the paddle to follow the finger',
+                 lambda: dump(driver, 'pointerX', 'paddleX') == {'pointerX': 150, 'paddleX': 142})
+        scrolled = driver.execute_script('return [scrollX, scrollY, visualViewport.scale]')
+        check(scrolled == [0, 0, 1], 'the page moved under the finger: %s' % scrolled)
+        check(not console_errors(driver), 'console errors')
+
+
+# A game pad with the standard layout whose buttons the test presses.
+FAKE_PAD = '''
+window.padButtons = {};
+navigator.getGamepads = () => [{index: 0, mapping: 'standard', connected: true,
+    buttons: Array.from({length: 17}, (_, i) => ({pressed: !!padButtons[i], value: 0}))}];
+'''
+
+
+def case_play(server):
+    """Up launches the ball, and the paddle follows the pointer."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+    with browser() as driver:
+        driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': FAKE_PAD})
+        open_page(driver, server.url)
+        wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+        click_display(driver, *START)
+        wait_for('play', lambda: dump(driver, 'gameState')['gameState'] == 50)
+        canvas = driver.find_element('id', 'screen')
+        w = canvas.size['width']
+        # In play the paddle's left edge is 8 pixels left of the pointer (within the walls).
+        for x in (40, 150, 100):
+            ActionChains(driver).move_to_element_with_offset(
+                canvas, int((x + 0.5) * w / 240 - w / 2), int(0.3 * canvas.size['height'])).perform()
+            wait_for('the paddle under the pointer at %d' % x, lambda: dump(
+                driver, 'pointerX', 'paddleX') == {'pointerX': x, 'paddleX': x - 8})
+        wait_for('the banner to go', lambda: dump(driver, 'stageFrame')['stageFrame'] >= 10)
+        check(dump(driver, 'ballLaunched')['ballLaunched'] == 0, 'the ball left by itself')
+        ActionChains(driver).key_down(Keys.ARROW_UP).perform()
+        wait_for('the launch', lambda: dump(driver, 'ballLaunched')['ballLaunched'] == 1)
+        ActionChains(driver).key_up(Keys.ARROW_UP).perform()
+        wait_for('Up to come up', lambda: dump(driver, 'keyState')['keyState'][38] == 0)
+        # A game pad's A is the A button (32), its d-pad the arrow keys.
+        for button, code in ((0, 32), (12, 38), (15, 39)):
+            driver.execute_script('padButtons[arguments[0]] = true', button)
+            wait_for('pad button %d down' % button,
+                     lambda: dump(driver, 'keyState')['keyState'][code] == 1)
+            if code == 32:
+                check(dump(driver, 'actionKeyDown')['actionKeyDown'] == 1, 'A is not the A button')
+            driver.execute_script('padButtons[arguments[0]] = false', button)
+            wait_for('pad button %d up' % button,
+                     lambda: dump(driver, 'keyState')['keyState'][code] == 0)
+        check(driver.execute_script('return [scrollX, scrollY]') == [0, 0], 'the keys scrolled')
+        check(not console_errors(driver), 'console errors')
+
+
+def golden_replays():
+    return sorted(glob.glob(os.path.join(REPLAYS, '*.sim')))
+
+
+def case_replays(server):
+    """Every golden replay runs in the page's WebAssembly to the native build's hash for
+    every frame; and a recording given in the page's address replays at the game's pace to
+    its final frame."""
+    with browser() as driver:
+        open_page(driver, server.url)
+        for path in golden_replays():
+            name = os.path.basename(path)
+            with open(path) as f:
+                text = f.read()
+            listed = os.path.join(tempfile.mkdtemp(), 'hashes')
+            subprocess.run([SIM, '--check', path, '--write-hashes', listed], check=True,
+                           capture_output=True)
+            with open(listed) as f:
+                native = f.read().split()
+            got = driver.execute_script('return smallgame.check(arguments[0], true)', text)
+            shutil.rmtree(os.path.dirname(listed))
+            check(got.get('status') == 0, '%s: %s' % (name, got))
+            hashes = got['hashes']
+            check(len(hashes) == len(native),
+                  '%s: %d frames in the page, %d natively' % (name, len(hashes), len(native)))
+            for i, (a, b) in enumerate(zip(hashes, native)):
+                check(a == b, '%s: frame %d is %s in the page, %s natively' % (name, i + 1, a, b))
+            check(got['hash'] == got['finalHash'], '%s: not on its final hash' % name)
+            print('%s: %d frames, the same in the page' % (name, len(hashes)))
+        # Through the address, at the game's pace, with live input ignored meanwhile.
+        driver.get(server.url + '?replay=replays/hard-game-over.sim')
+        wait_for('the replay to start', lambda: frames(driver) > 2)
+        click_display(driver, 200, 100)  # ignored while the replay plays
+        note = wait_for('the replay to end', lambda: driver.execute_script(
+            'const n = document.getElementById("note"); return n.hidden ? "" : n.textContent')
+            .startswith('The replay has ended') and driver.execute_script(
+            'return document.getElementById("note").textContent'), timeout=60)
+        with open(os.path.join(REPLAYS, 'hard-game-over.sim')) as f:
+            final = re.search(r'^# final-hash ([0-9a-f]{16})$', f.read(), re.M).group(1)
+        check("on the recording's final frame (hash %s)" % final in note, note)
+        # A recording dropped on the page replays in place of the game.
+        with open(os.path.join(REPLAYS, 'quit-countdown.sim')) as f:
+            text = f.read()
+        driver.execute_script('''
+            const data = new DataTransfer();
+            data.items.add(new File([arguments[0]], 'quit-countdown.sim'));
+            document.getElementById('stage').dispatchEvent(
+                new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));''',
+                              text)
+        wait_for('the dropped replay', lambda: driver.execute_script(
+            'return document.getElementById("note").textContent').startswith(
+            'Replaying quit-countdown.sim'))
+        wait_for('its frames', lambda: dump(driver, 'savedExtra', 'gameState') ==
+                 {'savedExtra': 0, 'gameState': 50}, timeout=30)
+        check(driver.execute_script('return localStorage.length') == 0,
+              "the replay's save file went into the player's storage")
+        check(not console_errors(driver), 'console errors')
+
+
+def case_recording(server):
+    """The page records its session; the recording it downloads replays in
+    smallgame-sim --check to the same final hash."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+    downloads = tempfile.mkdtemp(prefix='smallgame-downloads-')
+    try:
+        with browser(downloads=downloads) as driver:
+            open_page(driver, server.url)
+            wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+            click_display(driver, *START)
+            wait_for('play', lambda: dump(driver, 'gameState')['gameState'] == 50)
+            canvas = driver.find_element('id', 'screen')
+            ActionChains(driver).move_to_element_with_offset(canvas, -30, 100).perform()
+            wait_for('the banner to go', lambda: dump(driver, 'stageFrame')['stageFrame'] >= 10)
+            ActionChains(driver).key_down(Keys.SPACE).perform()
+            time.sleep(0.1)
+            ActionChains(driver).key_up(Keys.SPACE).move_by_offset(50, 0).perform()
+            wait_for('the launch', lambda: dump(driver, 'ballLaunched')['ballLaunched'] == 1)
+            # The window goes to the background and comes back.
+            driver.execute_script('window.dispatchEvent(new Event("blur"))')
+            time.sleep(0.3)
+            driver.execute_script('window.dispatchEvent(new Event("focus"))')
+            time.sleep(0.7)
+            driver.find_element('id', 'save-recording').click()
+            saved = wait_for('the download', lambda: [
+                p for p in glob.glob(os.path.join(downloads, 'smallgame-*.sim'))], timeout=20)
+            time.sleep(0.3)
+            check(not console_errors(driver), 'console errors')
+        with open(saved[0]) as f:
+            text = f.read()
+        check(text.startswith('# smallgame recording 1\nseed '), text[:80])
+        check('keydown 32' in text and 'tap 120 214' in text, text)
+        check('focus lost' in text and 'focus gained' in text, text)
+        result = subprocess.run([SIM, '--check', saved[0]], capture_output=True, text=True)
+        check(result.returncode == 0, 'smallgame-sim --check: %s%s' % (result.stdout, result.stderr))
+        print(result.stdout.strip())
+    finally:
+        shutil.rmtree(downloads, ignore_errors=True)
+
+
+def save_text(driver):
+    return driver.execute_script('return localStorage.getItem("smallgame/tatGK.dat")')
+
+
+def utf16_hex(text):
+    return text.encode('utf-16-le').hex()
+
+
+def play_and_quit(driver):
+    """From the title: START, then the quit dialog's YES, which saves and goes back."""
+    wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+    click_display(driver, *START)
+    wait_for('play', lambda: dump(driver, 'gameState')['gameState'] == 50)
+    click_display(driver, *QUIT_BUTTON)
+    wait_for('the quit dialog', lambda: dump(driver, 'quitDialogOpen')['quitDialogOpen'] == 1)
+    click_display(driver, *YES)
+    wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+
+
+def case_save(server):
+    """The save file lives in the browser's storage with the desktop's bytes: a game's end
+    writes it, it survives a reload, and Continue starts the saved stage."""
+    with browser() as driver:
+        open_page(driver, server.url)
+        check(save_text(driver) is None, 'a new profile has a save')
+        play_and_quit(driver)
+        check(save_text(driver) == utf16_hex('51 0'), 'the save holds %s' % save_text(driver))
+        driver.refresh()
+        wait_for('the page again', lambda: frames(driver) > 2)
+        wait_for('the save read', lambda: dump(driver, 'loadedStage')['loadedStage'] == 51)
+        # A save of stage 7 with 12 beside it, as an earlier run would have left it.
+        driver.execute_script('localStorage.setItem("smallgame/tatGK.dat", arguments[0])',
+                              utf16_hex('57 12'))
+        driver.refresh()
+        wait_for('the page again', lambda: frames(driver) > 2)
+        wait_for('the save read', lambda: dump(driver, 'loadedStage')['loadedStage'] == 57)
+        click_display(driver, *OPTION)
+        wait_for('the options', lambda: dump(driver, 'gameState')['gameState'] == -2)
+        click_display(driver, *CONTINUE)
+        wait_for('stage 7', lambda: dump(driver, 'currentStage', 'saveExtra') ==
+                 {'currentStage': 57, 'saveExtra': 12})
+        check(not console_errors(driver), 'console errors')
+
+
+def case_refused(server):
+    """Storage that is refused (private mode) or full loses the save: the game plays on and
+    nothing goes wrong in the page."""
+    for how, script in [
+            ('refused', 'Object.defineProperty(window, "localStorage", {get() {'
+                        ' throw new DOMException("The storage is refused.", "SecurityError"); }});'),
+            ('full', 'Storage.prototype.setItem = function() {'
+                     ' throw new DOMException("The quota has been exceeded.", "QuotaExceededError"); };')]:
+        with browser() as driver:
+            driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': script})
+            open_page(driver, server.url)
+            play_and_quit(driver)
+            before = frames(driver)
+            wait_for('the game going on', lambda: frames(driver) > before + 5)
+            check(driver.execute_script('return document.getElementById("note").hidden'),
+                  '%s storage: the page says something' % how)
+            check(not console_errors(driver), '%s storage: console errors' % how)
+            driver.refresh()
+            wait_for('the page again', lambda: frames(driver) > 5)
+            check(dump(driver, 'loadedStage')['loadedStage'] == 0, '%s storage kept a save' % how)
+
+
+def case_tabs(server):
+    """A second tab of the page says the game runs in another tab and runs no game; it
+    takes over when the first tab closes."""
+    with browser() as driver:
+        open_page(driver, server.url)
+        first = driver.current_window_handle
+        driver.switch_to.new_window('tab')
+        driver.get(server.url)
+        note = wait_for('the other-tab message', lambda: driver.execute_script(
+            'const n = document.getElementById("note"); return !n.hidden && n.textContent'))
+        check('running in another tab' in note, note)
+        time.sleep(0.5)
+        check(frames(driver) == 0, 'the second tab runs a game too')
+        second = driver.current_window_handle
+        # EXIT on the first tab's title closes its game: the second takes over.
+        driver.switch_to.window(first)
+        click_display(driver, 120, 268)
+        note = wait_for('the first game to close', lambda: driver.execute_script(
+            'const n = document.getElementById("note"); return !n.hidden && n.textContent'))
+        check('SmallGame has closed' in note, note)
+        driver.switch_to.window(second)
+        wait_for('the second tab to take over', lambda: frames(driver) > 5)
+        check(driver.execute_script('return document.getElementById("note").hidden'),
+              'the message stays')
+        # A third tab waits in turn, until the second closes.
+        driver.switch_to.new_window('tab')
+        driver.get(server.url)
+        wait_for('the other-tab message', lambda: driver.execute_script(
+            'return !document.getElementById("note").hidden'))
+        third = driver.current_window_handle
+        driver.switch_to.window(second)
+        driver.close()
+        driver.switch_to.window(third)
+        wait_for('the third tab to take over', lambda: frames(driver) > 5)
+        check(not console_errors(driver), 'console errors')
+
+
+def wait_for_service_worker(driver):
+    driver.execute_async_script(
+        'const done = arguments[arguments.length - 1];'
+        'navigator.serviceWorker.ready.then(() => done(true));')
+    wait_for('the service worker to control the page', lambda: driver.execute_script(
+        'return !!navigator.serviceWorker.controller'))
+
+
+def case_offline(server):
+    """After the first visit the page starts with the network cut off."""
+    with browser() as driver:
+        open_page(driver, server.url)
+        wait_for_service_worker(driver)
+        server.stop()
+        driver.set_network_conditions(offline=True, latency=0, download_throughput=0,
+                                      upload_throughput=0)
+        driver.refresh()
+        wait_for('the game offline', lambda: frames(driver) > 5)
+        check(dump(driver, 'gameState')['gameState'] == -1, 'not on the title')
+        errors = [e for e in console_errors(driver) if 'favicon' not in e]
+        check(not errors, 'console errors offline: %s' % errors)
+
+
+def case_update(server):
+    """A new version of the page replaces the old one on the next visit."""
+    with browser() as driver:
+        open_page(driver, server.url)
+        wait_for_service_worker(driver)
+        # The next version: a changed page, and so a new service worker.
+        index = os.path.join(server.root, 'index.html')
+        with open(index) as f:
+            page = f.read()
+        with open(index, 'w') as f:
+            f.write(page.replace('<title>SmallGame</title>', '<title>SmallGame, updated</title>'))
+        sw = os.path.join(server.root, 'sw.js')
+        with open(sw) as f:
+            worker = f.read()
+        with open(sw, 'w') as f:
+            f.write(re.sub(r"smallgame-[0-9a-f]{16}", 'smallgame-0123456789abcdef', worker))
+        driver.refresh()
+        wait_for('the new version', lambda: driver.title == 'SmallGame, updated' and
+                 frames(driver) > 2, timeout=30)
+        caches = driver.execute_async_script(
+            'const done = arguments[arguments.length - 1]; caches.keys().then(done);')
+        check(caches == ['smallgame-0123456789abcdef'], 'caches: %s' % caches)
+        check(not console_errors(driver), 'console errors')
+
+
+CASES = {name[5:]: f for name, f in globals().items() if name.startswith('case_')}
+
+
+# --- not tests: figures and pictures ---------------------------------------------------
+
+def measure(server):
+    """Prints the page's figures: its size, the time to its first frame, the cost of showing
+    a frame, and its play frame against the native one (smallgame-bench's BM_PlayFrame)."""
+    with browser() as driver:
+        began = time.monotonic()
+        open_page(driver, server.url)
+        first = wait_for('the first frame', lambda: driver.execute_script(
+            'return smallgame.firstFrameShownAt()'))
+        loaded = driver.execute_script(
+            'return performance.getEntriesByType("resource").map(e => e.name)')
+        total = 0
+        for url in set(loaded + [server.url]):
+            path = url.split('?')[0][len(server.url):] or 'index.html'
+            with open(os.path.join(WEB, path), 'rb') as f:
+                total += len(gzip.compress(f.read(), 9))
+        print('everything the page loads: %.1f KB gzip-compressed (budget 250 KB)' % (total / 1024))
+        print('navigation to the first frame shown: %.0f ms' % first)
+        showing = sorted(driver.execute_script('return smallgame.timeShowing(300)')
+                         for _ in range(5))
+        print('showing a frame (conversion and putImageData): %.3f ms (median of 5 x 300)'
+              % showing[2])
+        # The two sides in turn, so that whatever else the machine runs meanwhile falls on
+        # both alike; the fastest run of each counts, the others being it plus that.
+        bench = os.path.join(os.path.dirname(SIM), 'smallgame-bench')
+        frames, wasm, native = 20000, [], []
+        for _ in range(5):
+            for _ in range(3):
+                took = driver.execute_script('return smallgame.benchPlayFrames(arguments[0])',
+                                             frames)
+                check(took > 0, 'the play frame was not busy')
+                wasm.append(took / frames * 1e6)
+            out = subprocess.run([bench, '--benchmark_filter=^BM_PlayFrame$',
+                                  '--benchmark_repetitions=3'],
+                                 capture_output=True, text=True, check=True).stdout
+            out = re.sub(r'\x1b\[[0-9;]*m', '', out)  # its reporter writes in colour
+            native += [float(t) for t in re.findall(r'^BM_PlayFrame\s+([0-9.]+) ns', out, re.M)]
+    wasm.sort()
+    native.sort()
+    print('busy play frame (BM_PlayFrame): %.0f ns in the page, %.0f ns natively: %.2f times '
+          '(goal: at most 2); medians %.0f and %.0f ns: %.2f times'
+          % (wasm[0], native[0], wasm[0] / native[0], wasm[len(wasm) // 2],
+             native[len(native) // 2], wasm[len(wasm) // 2] / native[len(native) // 2]))
+
+
+def screens(server, folder):
+    """Screenshots of the page on a desktop and on a phone, at rest and in play."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    for name, size, phone in [('desktop', (1280, 800), False), ('phone', (412, 915), True)]:
+        with browser(width=size[0], height=size[1]) as driver:
+            if phone:
+                driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                                       {'width': 390, 'height': 844, 'deviceScaleFactor': 3,
+                                        'mobile': True})
+                driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled', {'enabled': True})
+            open_page(driver, server.url)
+            wait_for('the title', lambda: frames(driver) > 20)
+            driver.save_screenshot(os.path.join(folder, 'web-%s-title.png' % name))
+            if phone:
+                touch_display(driver, *START)
+            else:
+                click_display(driver, *START)
+            wait_for('the banner to go', lambda: dump(driver, 'stageFrame')['stageFrame'] >= 12)
+            if not phone:
+                ActionChains(driver).move_by_offset(-40, 60).perform()
+            driver.execute_script('window.dispatchEvent(new KeyboardEvent("keydown", {key: "ArrowUp"}))')
+            time.sleep(1.5)
+            driver.save_screenshot(os.path.join(folder, 'web-%s-play.png' % name))
+
+
+def main():
+    special = {'measure': 2, 'screens': 3}
+    if not (len(sys.argv) == 2 and sys.argv[1] in CASES or
+            len(sys.argv) == special.get(sys.argv[1] if len(sys.argv) > 1 else '', 0)):
+        print('usage: web_test.py ' + '|'.join(CASES) + '|measure|screens FOLDER',
+              file=sys.stderr)
+        return 2
+    if not os.path.exists(os.path.join(WEB, 'index.html')):
+        print('no page in %r: build it with scripts/build-web.sh' % WEB, file=sys.stderr)
+        return 1
+    if not os.access(SIM, os.X_OK):
+        print('no simulator at %r: build the release preset' % SIM, file=sys.stderr)
+        return 1
+    # Each case serves a copy of its own: the update case changes its files.
+    root = tempfile.mkdtemp(prefix='smallgame-web-')
+    site = os.path.join(root, 'web')
+    shutil.copytree(WEB, site)
+    server = Server(site)
+    try:
+        if sys.argv[1] == 'measure':
+            measure(server)
+        elif sys.argv[1] == 'screens':
+            screens(server, os.path.abspath(sys.argv[2]))
+        else:
+            CASES[sys.argv[1]](server)
+    except Failure as e:
+        print('FAIL: %s' % e)
+        return 1
+    finally:
+        with contextlib.suppress(Exception):
+            server.stop()
+        shutil.rmtree(root, ignore_errors=True)
+    print('ok')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
