@@ -4,9 +4,9 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config python3 libgtest-dev libgmock-dev libbenchmark-dev
           libpng-dev libsdl2-dev clang libclang-rt-14-dev xvfb xdotool x11-utils openbox
           scdoc man-db dpkg-dev lintian desktop-file-utils appstream)
-missing=()
 # The browser page: Debian's emscripten builds it; chromium, its driver and Selenium test it.
 packages+=(emscripten chromium chromium-driver python3-selenium)
+missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done

@@ -27,6 +27,19 @@ bool equalIgnoringCase(const char* a, const char* b) {
 
 } // namespace
 
+KeyList frontEndKeyList() {
+    KeyList keys;
+    keys.up.code = keyUp;
+    keys.down.code = keyDown;
+    keys.left.code = keyLeft;
+    keys.right.code = keyRight;
+    keys.a.code = keyActionButton;
+    keys.b.code = keyOfLetter('B');
+    keys.c.code = keyOfLetter('C');
+    keys.start.code = keyEnter;
+    return keys;
+}
+
 int startUp(Shell& shell) {
     Platform& p = shell.platform;
     if (p.bringRunningCopyForward()) return 0;

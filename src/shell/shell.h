@@ -28,6 +28,10 @@ struct KeyList {
     Key up, down, left, right, a, b, c, start;
 };
 
+// The key list every front end here gives: the arrows, Space as the A button (a game
+// controller's A sends it too), B and C, Enter as Start.
+KeyList frontEndKeyList();
+
 enum class MessageKind {
     KeyDown,    // wParam: virtual-key code
     KeyUp,      // wParam: virtual-key code

@@ -3,7 +3,6 @@
 
 #include <deque>
 
-#include "game/keys.h"
 #include "shell/shell.h"
 
 namespace sg {
@@ -23,16 +22,7 @@ class HeadlessPlatform : public Platform {
         return {screenWidth, screenHeight, 2, 2 * screenWidth, 16, 0};
     }
     KeyList defaultKeys() override {
-        KeyList keys;
-        keys.up.code = keyUp;
-        keys.down.code = keyDown;
-        keys.left.code = keyLeft;
-        keys.right.code = keyRight;
-        keys.a.code = keyActionButton;
-        keys.b.code = keyOfLetter('B');
-        keys.c.code = keyOfLetter('C');
-        keys.start.code = keyEnter;
-        return keys;
+        return frontEndKeyList();
     }
     void closeDisplay() override {}
     void closeInput() override {}

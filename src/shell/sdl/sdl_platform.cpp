@@ -223,16 +223,7 @@ DisplayProperties SdlPlatform::displayProperties() {
 }
 
 KeyList SdlPlatform::defaultKeys() {
-    KeyList keys;
-    keys.up.code = keyUp;
-    keys.down.code = keyDown;
-    keys.left.code = keyLeft;
-    keys.right.code = keyRight;
-    keys.a.code = keyActionButton; // Space, and a controller's A button
-    keys.b.code = keyOfLetter('B');
-    keys.c.code = keyOfLetter('C');
-    keys.start.code = keyEnter;
-    return keys;
+    return frontEndKeyList();
 }
 
 void SdlPlatform::closeDisplay() {

@@ -51,17 +51,7 @@ class WebPlatform : public Platform {
         return {screenWidth, screenHeight, 2, 2 * screenWidth, 16, 0};
     }
     KeyList defaultKeys() override {
-        // As on the desktop: the A button is Space, and a pad's A sends it too.
-        KeyList keys;
-        keys.up.code = 38;
-        keys.down.code = 40;
-        keys.left.code = 37;
-        keys.right.code = 39;
-        keys.a.code = 32;
-        keys.b.code = 66;
-        keys.c.code = 67;
-        keys.start.code = 13;
-        return keys;
+        return frontEndKeyList();
     }
     void closeDisplay() override {}
     void closeInput() override {}
