@@ -37,7 +37,17 @@ struct Game {
     Random random;
     SaveStore* saveStore = nullptr;
     const Images* images = nullptr;
+    // The frame's clear of the back buffer, put off until the first drawing: a drawing that
+    // covers the whole buffer with opaque pixels (the play background) makes it needless.
+    // Beside the record, not in it: it is no part of the game.
+    bool clearPending = false;
 };
+
+// The frame's picture: beginPicture puts off the clear of the back buffer, the first drawing
+// does it unless it covers every pixel opaquely, and endPicture does it for a frame that drew
+// nothing. Either way the frame's picture is what it would be on a cleared buffer.
+void beginPicture(Game& game);
+void endPicture(Game& game);
 
 // Copies of picture regions into the back buffer, clipped, pixel value 0 transparent.
 void drawTitle(Game& game, int32_t x, int32_t y);

@@ -81,4 +81,22 @@ void blit(uint16_t* destination, int32_t dx, int32_t dy, int32_t w, int32_t h,
     }
 }
 
+bool blitCovers(int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t destinationWidth,
+                int32_t destinationHeight, int32_t sx, int32_t sy, int32_t sourceWidth,
+                int32_t sourceHeight, const uint16_t* sourceZeroCounts) {
+    if (sourceZeroCounts == nullptr || destinationWidth <= 0 || destinationHeight <= 0)
+        return false;
+    // The region reaches every edge of the destination, and the source under the whole
+    // destination lies inside the source image (blit draws nothing from outside it).
+    const int64_t left = int64_t(sx) - dx, top = int64_t(sy) - dy;
+    if (dx > 0 || dy > 0 || int64_t(dx) + w < destinationWidth ||
+        int64_t(dy) + h < destinationHeight || left < 0 || top < 0 ||
+        left + destinationWidth > sourceWidth || top + destinationHeight > sourceHeight)
+        return false;
+    const uint16_t* counts = sourceZeroCounts + top * (sourceWidth + 1) + left;
+    for (int32_t i = 0; i < destinationHeight; ++i, counts += sourceWidth + 1)
+        if (counts[destinationWidth] != counts[0]) return false;
+    return true;
+}
+
 } // namespace sg

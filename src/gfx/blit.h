@@ -14,4 +14,11 @@ void blit(uint16_t* destination, int32_t dx, int32_t dy, int32_t w, int32_t h,
           int32_t sy, int32_t sourceWidth, int32_t sourceHeight,
           const uint16_t* sourceZeroCounts = nullptr);
 
+// Whether blit with these arguments writes every pixel of the destination, each with an
+// opaque pixel, so that what lay there before cannot show. Only the transparent-pixel counts
+// can tell cheaply: without them the answer is false.
+bool blitCovers(int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t destinationWidth,
+                int32_t destinationHeight, int32_t sx, int32_t sy, int32_t sourceWidth,
+                int32_t sourceHeight, const uint16_t* sourceZeroCounts);
+
 } // namespace sg
