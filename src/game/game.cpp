@@ -18,11 +18,11 @@ void drawFrom(Game& game, ImageView image, int32_t x, int32_t y, int32_t w, int3
     if (game.clearPending) {
         game.clearPending = false;
         if (!blitCovers(x, y, w, h, screenWidth, screenHeight, sx, sy, image.width, image.height,
-                        image.zeroCounts))
+                        image.zeroTable))
             clearBackBuffer(game);
     }
     blit(game.backBuffer, x, y, w, h, screenWidth, screenHeight, image.pixels, sx, sy, image.width,
-         image.height, image.zeroCounts);
+         image.height, image.zeroTable);
 }
 
 } // namespace

@@ -9,24 +9,28 @@ namespace {
 
 // Eight pixels at a time. A row's ragged end is one more group of eight overlapping the
 // one before: copying a pixel twice does no harm, and it beats a call to memcpy or a
-// pixel-by-pixel tail on rows this short.
+// pixel-by-pixel tail on rows this short. Long rows go to memcpy, which uses the widest
+// copies the machine has.
 typedef uint16_t Pixels8 __attribute__((vector_size(16)));
+constexpr int32_t longRow = 64;
 
-void copyPixels(uint16_t* dst, const uint16_t* src, int32_t count) {
-    if (count < 8) {
-        for (int32_t j = 0; j < count; ++j) dst[j] = src[j];
-        return;
-    }
+void copyGroups(uint16_t* dst, const uint16_t* src, int32_t count) { // count >= 8
     Pixels8 v;
     int32_t j = 0;
-    for (; j + 8 <= count; j += 8) {
+    for (; j + 8 < count; j += 8) {
         std::memcpy(&v, src + j, sizeof v);
         std::memcpy(dst + j, &v, sizeof v);
     }
-    if (j < count) {
-        std::memcpy(&v, src + count - 8, sizeof v);
-        std::memcpy(dst + count - 8, &v, sizeof v);
-    }
+    std::memcpy(&v, src + count - 8, sizeof v);
+    std::memcpy(dst + count - 8, &v, sizeof v);
+}
+
+void copyLongRow(uint16_t* dst, const uint16_t* src, int32_t count) {
+    std::memcpy(dst, src, size_t(count) * sizeof *dst);
+}
+
+void copyShortRow(uint16_t* dst, const uint16_t* src, int32_t count) {
+    for (int32_t j = 0; j < count; ++j) dst[j] = src[j];
 }
 
 // A select rather than a branch, so the compiler copies many pixels at a time.
@@ -37,11 +41,20 @@ void selectPixels(uint16_t* __restrict dst, const uint16_t* __restrict src, int3
     }
 }
 
+void copyPixels(uint16_t* dst, const uint16_t* src, int32_t count) {
+    if (count >= longRow)
+        copyLongRow(dst, src, count);
+    else if (count >= 8)
+        copyGroups(dst, src, count);
+    else
+        copyShortRow(dst, src, count);
+}
+
 } // namespace
 
 void blit(uint16_t* destination, int32_t dx, int32_t dy, int32_t w, int32_t h,
           int32_t destinationWidth, int32_t destinationHeight, const uint16_t* source, int32_t sx,
-          int32_t sy, int32_t sourceWidth, int32_t sourceHeight, const uint16_t* sourceZeroCounts) {
+          int32_t sy, int32_t sourceWidth, int32_t sourceHeight, const uint32_t* sourceZeroTable) {
     if (destination == nullptr || source == nullptr) return;
     // Clip against the destination (64-bit sums: no overflow on wild coordinates).
     const int64_t j0 = dx < 0 ? -int64_t(dx) : 0;
@@ -63,29 +76,51 @@ void blit(uint16_t* destination, int32_t dx, int32_t dy, int32_t w, int32_t h,
     const int64_t rows = iEnd - iBegin;
     const uint16_t* src = source + (sy + iBegin) * sourceWidth + sx + jBegin;
     uint16_t* dst = destination + (dy + iBegin) * destinationWidth + dx + jBegin;
-    if (sourceZeroCounts == nullptr) {
+    if (sourceZeroTable == nullptr) {
         for (int64_t i = 0; i < rows; ++i, src += sourceWidth, dst += destinationWidth)
             selectPixels(dst, src, count);
         return;
     }
-    // A span with no transparent pixel is copied outright, without reading what lies under
-    // it; a span of nothing but transparent pixels draws nothing.
-    const uint16_t* counts = sourceZeroCounts + (sy + iBegin) * (sourceWidth + 1) + sx + jBegin;
-    for (int64_t i = 0; i < rows;
-         ++i, src += sourceWidth, dst += destinationWidth, counts += sourceWidth + 1) {
-        const int32_t zeros = counts[count] - counts[0];
-        if (zeros == 0)
+    // The transparent pixels of the region's columns above each of its row boundaries.
+    const int64_t stride = int64_t(sourceWidth) + 1;
+    const uint32_t* edge = sourceZeroTable + (sy + iBegin) * stride + sx + jBegin;
+    auto zerosAbove = [count](const uint32_t* e) { return e[count] - e[0]; };
+    const uint32_t inRegion = zerosAbove(edge + rows * stride) - zerosAbove(edge);
+    // A region with no transparent pixel (a brick, the play background) is copied outright,
+    // without reading what lies under it, the copy chosen once for its width; a region of
+    // nothing but transparent pixels draws nothing.
+    if (inRegion == 0) {
+        auto copyRows = [&](auto copy) {
+            for (int64_t i = 0; i < rows; ++i, src += sourceWidth, dst += destinationWidth)
+                copy(dst, src, count);
+        };
+        if (count >= longRow)
+            copyRows(copyLongRow);
+        else if (count >= 8)
+            copyRows(copyGroups);
+        else
+            copyRows(copyShortRow);
+        return;
+    }
+    if (inRegion == uint32_t(rows) * uint32_t(count)) return;
+    // Otherwise row by row, the same way.
+    uint32_t above = zerosAbove(edge);
+    for (int64_t i = 0; i < rows; ++i, src += sourceWidth, dst += destinationWidth) {
+        edge += stride;
+        const uint32_t below = zerosAbove(edge);
+        const uint32_t inRow = below - above;
+        above = below;
+        if (inRow == 0)
             copyPixels(dst, src, count);
-        else if (zeros != count)
+        else if (inRow != uint32_t(count))
             selectPixels(dst, src, count);
     }
 }
 
 bool blitCovers(int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t destinationWidth,
                 int32_t destinationHeight, int32_t sx, int32_t sy, int32_t sourceWidth,
-                int32_t sourceHeight, const uint16_t* sourceZeroCounts) {
-    if (sourceZeroCounts == nullptr || destinationWidth <= 0 || destinationHeight <= 0)
-        return false;
+                int32_t sourceHeight, const uint32_t* sourceZeroTable) {
+    if (sourceZeroTable == nullptr || destinationWidth <= 0 || destinationHeight <= 0) return false;
     // The region reaches every edge of the destination, and the source under the whole
     // destination lies inside the source image (blit draws nothing from outside it).
     const int64_t left = int64_t(sx) - dx, top = int64_t(sy) - dy;
@@ -93,10 +128,10 @@ bool blitCovers(int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t destinatio
         int64_t(dy) + h < destinationHeight || left < 0 || top < 0 ||
         left + destinationWidth > sourceWidth || top + destinationHeight > sourceHeight)
         return false;
-    const uint16_t* counts = sourceZeroCounts + top * (sourceWidth + 1) + left;
-    for (int32_t i = 0; i < destinationHeight; ++i, counts += sourceWidth + 1)
-        if (counts[destinationWidth] != counts[0]) return false;
-    return true;
+    const int64_t stride = int64_t(sourceWidth) + 1;
+    const uint32_t* upper = sourceZeroTable + top * stride + left;
+    const uint32_t* lower = upper + int64_t(destinationHeight) * stride;
+    return lower[destinationWidth] - lower[0] == upper[destinationWidth] - upper[0];
 }
 
 } // namespace sg

@@ -120,8 +120,8 @@ TEST(Blit, IsIdempotentAndToleratesMissingImages) {
 namespace sg {
 namespace {
 
-// The transparent-pixel index only makes the blitter faster: with it, every region draws
-// exactly as without it, whether its rows are opaque, empty or mixed, clipped or not.
+// The transparent-pixel table only makes the blitter faster: with it, every region draws
+// exactly as without it, whether it and its rows are opaque, empty or mixed, clipped or not.
 TEST(Blit, TheTransparencyIndexChangesNothingDrawn) {
     // A 64 x 16 source: opaque rows, empty rows and mixed rows of every kind.
     constexpr int sw = 64, sh = 16;
@@ -131,9 +131,12 @@ TEST(Blit, TheTransparencyIndexChangesNothingDrawn) {
             const bool opaque = y < 4 ? true : y < 8 ? false : y < 12 ? (x / 5) % 2 == 0 : x != 33;
             src[y * sw + x] = opaque ? uint16_t(1 + y * sw + x) : 0;
         }
-    std::vector<uint16_t> zeros((sw + 1) * sh);
+    std::vector<uint32_t> zeros(zeroTableSize(sw, sh));
     countTransparentPixels(src.data(), sw, sh, zeros.data());
-    EXPECT_EQ(zeros[8 * (sw + 1) + 10], 5); // x 5..9 of a mixed row are transparent
+    // Above row 9 and left of column 10: the four empty rows' 10 pixels each, and x 5..9 of
+    // the first mixed row.
+    EXPECT_EQ(zeros[9 * (sw + 1) + 10], 45u);
+    EXPECT_EQ(zeros[sh * (sw + 1) + sw], 4u * sw + 4u * 30 + 4u);
 
     uint32_t seed = 12345;
     auto next = [&](int range) {
@@ -167,7 +170,7 @@ TEST(Blit, CoversTellsWhetherEveryPixelIsDrawnOpaque) {
     for (int y = 0; y < sh; ++y)
         for (int x = 0; x < sw; ++x)
             src[y * sw + x] = x == 3 || (x == 15 && y == 9) ? 0 : uint16_t(1 + y * sw + x);
-    std::vector<uint16_t> zeros((sw + 1) * sh);
+    std::vector<uint32_t> zeros(zeroTableSize(sw, sh));
     countTransparentPixels(src.data(), sw, sh, zeros.data());
 
     int covering = 0, tried = 0;
