@@ -49,10 +49,21 @@ struct Game {
 void beginPicture(Game& game);
 void endPicture(Game& game);
 
-// Copies of picture regions into the back buffer, clipped, pixel value 0 transparent.
-void drawTitle(Game& game, int32_t x, int32_t y);
-void drawSprite(Game& game, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy);
-void drawDialog(Game& game, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy);
+// Copies of picture regions into the back buffer, clipped, pixel value 0 transparent. A game
+// without pictures (the bot's look-ahead) draws nothing, and its frames pay no calls for it.
+void drawPicture(Game& game, const ImageView& image, int32_t x, int32_t y, int32_t w, int32_t h,
+                 int32_t sx, int32_t sy);
+inline void drawTitle(Game& game, int32_t x, int32_t y) {
+    if (game.images) drawPicture(game, game.images->title(), x, y, titleWidth, titleHeight, 0, 0);
+}
+inline void drawSprite(Game& game, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx,
+                       int32_t sy) {
+    if (game.images) drawPicture(game, game.images->sprites(), x, y, w, h, sx, sy);
+}
+inline void drawDialog(Game& game, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx,
+                       int32_t sy) {
+    if (game.images) drawPicture(game, game.images->dialog(), x, y, w, h, sx, sy);
+}
 
 // Truncation toward zero of a double position, as every move and placement does. A value
 // beyond the 32-bit range (only a hand-edited record gets there) saturates instead of
