@@ -193,10 +193,17 @@ double median(std::vector<double> v) {
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Each benchmark's CPU time per iteration: the median of its repetitions.
-std::map<std::string, double> medianTimes(const RatioReporter& reporter) {
-    std::map<std::string, double> result = reporter.medians;
-    for (const auto& [name, times] : reporter.times) result[name] = median(times);
+// A benchmark's CPU time per iteration over its repetitions: the median, and the best, which
+// other work on a busy machine can only make worse (0 when only aggregates were reported).
+struct Times {
+    double median = 0, best = 0;
+};
+
+std::map<std::string, Times> timesOf(const RatioReporter& reporter) {
+    std::map<std::string, Times> result;
+    for (const auto& [name, time] : reporter.medians) result[name].median = time;
+    for (const auto& [name, times] : reporter.times)
+        result[name] = {median(times), *std::min_element(times.begin(), times.end())};
     return result;
 }
 
@@ -208,14 +215,20 @@ int main(int argc, char** argv) {
     RatioReporter reporter(benchmark::CreateDefaultDisplayReporter());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const std::map<std::string, double> times = medianTimes(reporter);
+    const std::map<std::string, Times> times = timesOf(reporter);
     const auto limit = times.find("BM_Limit");
-    if (limit == times.end() || limit->second <= 0) return 0;
+    if (limit == times.end() || limit->second.median <= 0) return 0;
     // Beside the console's table on standard output; out of the way of JSON or CSV there.
     FILE* out = reporter.printsToConsole() ? stdout : stderr;
-    std::fprintf(out, "\nRatio to BM_Limit (clear + one opaque full-screen copy), same run, "
-                      "the median of any repetitions:\n");
-    for (const auto& [name, time] : times)
-        std::fprintf(out, "  %-20s %6.2fx\n", name.c_str(), time / limit->second);
+    std::fprintf(out,
+                 "\nRatio to BM_Limit (clear + one opaque full-screen copy), same run:\n"
+                 "  %-20s %7s %7s\n",
+                 "", "median", "best");
+    for (const auto& [name, time] : times) {
+        std::fprintf(out, "  %-20s %6.2fx", name.c_str(), time.median / limit->second.median);
+        if (time.best > 0 && limit->second.best > 0)
+            std::fprintf(out, " %6.2fx", time.best / limit->second.best);
+        std::fprintf(out, "\n");
+    }
     return 0;
 }

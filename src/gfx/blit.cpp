@@ -41,6 +41,32 @@ void selectPixels(uint16_t* __restrict dst, const uint16_t* __restrict src, int3
     }
 }
 
+// The same select eight pixels at a time. The last group, which overlaps the one before, is
+// worked out first from the row as it was, so that no group reads what another just wrote
+// (a slow read on most machines); its overlap ends the same either way.
+Pixels8 selected(const uint16_t* dst, const uint16_t* src) {
+    Pixels8 s, d;
+    std::memcpy(&s, src, sizeof s);
+    std::memcpy(&d, dst, sizeof d);
+    return s | (d & Pixels8(s == 0));
+}
+
+void selectGroups(uint16_t* dst, const uint16_t* src, int32_t count) { // count >= 8
+    const Pixels8 last = selected(dst + count - 8, src + count - 8);
+    for (int32_t j = 0; j + 8 < count; j += 8) {
+        const Pixels8 v = selected(dst + j, src + j);
+        std::memcpy(dst + j, &v, sizeof v);
+    }
+    std::memcpy(dst + count - 8, &last, sizeof last);
+}
+
+void selectRow(uint16_t* dst, const uint16_t* src, int32_t count) {
+    if (count >= 8)
+        selectGroups(dst, src, count);
+    else
+        selectPixels(dst, src, count);
+}
+
 void copyPixels(uint16_t* dst, const uint16_t* src, int32_t count) {
     if (count >= longRow)
         copyLongRow(dst, src, count);
@@ -56,20 +82,24 @@ void blit(uint16_t* destination, int32_t dx, int32_t dy, int32_t w, int32_t h,
           int32_t destinationWidth, int32_t destinationHeight, const uint16_t* source, int32_t sx,
           int32_t sy, int32_t sourceWidth, int32_t sourceHeight, const uint32_t* sourceZeroTable) {
     if (destination == nullptr || source == nullptr) return;
-    // Clip against the destination (64-bit sums: no overflow on wild coordinates).
-    const int64_t j0 = dx < 0 ? -int64_t(dx) : 0;
-    const int64_t jCut =
-        int64_t(dx) + w > destinationWidth ? int64_t(dx) + w - destinationWidth : 0;
-    const int64_t i0 = dy < 0 ? -int64_t(dy) : 0;
-    const int64_t iCut =
-        int64_t(dy) + h > destinationHeight ? int64_t(dy) + h - destinationHeight : 0;
-    int64_t jBegin = j0, jEnd = int64_t(w) - jCut;
-    int64_t iBegin = i0, iEnd = int64_t(h) - iCut;
-    // Never read outside the source: pixels whose source lies outside are not drawn.
-    jBegin = std::max(jBegin, -int64_t(sx));
-    jEnd = std::min(jEnd, int64_t(sourceWidth) - sx);
-    iBegin = std::max(iBegin, -int64_t(sy));
-    iEnd = std::min(iEnd, int64_t(sourceHeight) - sy);
+    int64_t jBegin = 0, jEnd = w, iBegin = 0, iEnd = h;
+    // Most regions lie wholly inside both the destination and the source: nothing to clip.
+    const bool inside = dx >= 0 && dy >= 0 && sx >= 0 && sy >= 0 &&
+                        int64_t(dx) + w <= destinationWidth &&
+                        int64_t(dy) + h <= destinationHeight && int64_t(sx) + w <= sourceWidth &&
+                        int64_t(sy) + h <= sourceHeight;
+    if (!inside) {
+        // Clip against the destination (64-bit sums: no overflow on wild coordinates).
+        if (dx < 0) jBegin = -int64_t(dx);
+        if (int64_t(dx) + w > destinationWidth) jEnd -= int64_t(dx) + w - destinationWidth;
+        if (dy < 0) iBegin = -int64_t(dy);
+        if (int64_t(dy) + h > destinationHeight) iEnd -= int64_t(dy) + h - destinationHeight;
+        // Never read outside the source: pixels whose source lies outside are not drawn.
+        jBegin = std::max(jBegin, -int64_t(sx));
+        jEnd = std::min(jEnd, int64_t(sourceWidth) - sx);
+        iBegin = std::max(iBegin, -int64_t(sy));
+        iEnd = std::min(iEnd, int64_t(sourceHeight) - sy);
+    }
     if (jBegin >= jEnd || iBegin >= iEnd) return;
 
     const int32_t count = static_cast<int32_t>(jEnd - jBegin);
@@ -78,7 +108,7 @@ void blit(uint16_t* destination, int32_t dx, int32_t dy, int32_t w, int32_t h,
     uint16_t* dst = destination + (dy + iBegin) * destinationWidth + dx + jBegin;
     if (sourceZeroTable == nullptr) {
         for (int64_t i = 0; i < rows; ++i, src += sourceWidth, dst += destinationWidth)
-            selectPixels(dst, src, count);
+            selectRow(dst, src, count);
         return;
     }
     // The transparent pixels of the region's columns above each of its row boundaries.
@@ -113,7 +143,7 @@ void blit(uint16_t* destination, int32_t dx, int32_t dy, int32_t w, int32_t h,
         if (inRow == 0)
             copyPixels(dst, src, count);
         else if (inRow != uint32_t(count))
-            selectPixels(dst, src, count);
+            selectRow(dst, src, count);
     }
 }
 
