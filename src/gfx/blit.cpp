@@ -7,22 +7,25 @@ namespace sg {
 
 namespace {
 
-// Eight pixels at a time. A row's ragged end is one more group of eight overlapping the
-// one before: copying a pixel twice does no harm, and it beats a call to memcpy or a
-// pixel-by-pixel tail on rows this short. Long rows go to memcpy, which uses the widest
-// copies the machine has.
+// Pixels are copied in groups of sixteen (eight on short rows). A row's ragged end is one
+// more group overlapping the one before: copying a pixel twice does no harm, and it beats a
+// call to memcpy or a pixel-by-pixel tail on rows this short. Long rows go to memcpy, which
+// uses the widest copies the machine has.
 typedef uint16_t Pixels8 __attribute__((vector_size(16)));
+typedef uint16_t Pixels16 __attribute__((vector_size(32)));
 constexpr int32_t longRow = 64;
 
-void copyGroups(uint16_t* dst, const uint16_t* src, int32_t count) { // count >= 8
-    Pixels8 v;
-    int32_t j = 0;
-    for (; j + 8 < count; j += 8) {
+template <typename Group> constexpr int32_t groupSize = sizeof(Group) / sizeof(uint16_t);
+
+template <typename Group> void copyGroups(uint16_t* dst, const uint16_t* src, int32_t count) {
+    constexpr int32_t n = groupSize<Group>; // count >= n
+    Group v;
+    for (int32_t j = 0; j + n < count; j += n) {
         std::memcpy(&v, src + j, sizeof v);
         std::memcpy(dst + j, &v, sizeof v);
     }
-    std::memcpy(&v, src + count - 8, sizeof v);
-    std::memcpy(dst + count - 8, &v, sizeof v);
+    std::memcpy(&v, src + count - n, sizeof v);
+    std::memcpy(dst + count - n, &v, sizeof v);
 }
 
 void copyLongRow(uint16_t* dst, const uint16_t* src, int32_t count) {
@@ -41,46 +44,64 @@ void selectPixels(uint16_t* __restrict dst, const uint16_t* __restrict src, int3
     }
 }
 
-// The same select eight pixels at a time. The last group, which overlaps the one before, is
+// The same select a group at a time. The last group, which overlaps the one before, is
 // worked out first from the row as it was, so that no group reads what another just wrote
 // (a slow read on most machines); its overlap ends the same either way.
-Pixels8 selected(const uint16_t* dst, const uint16_t* src) {
-    Pixels8 s, d;
+template <typename Group> void select(Group& out, const uint16_t* dst, const uint16_t* src) {
+    Group s, d;
     std::memcpy(&s, src, sizeof s);
     std::memcpy(&d, dst, sizeof d);
-    return s | (d & Pixels8(s == 0));
+    out = s | (d & Group(s == 0));
 }
 
-void selectGroups(uint16_t* dst, const uint16_t* src, int32_t count) { // count >= 8
-    const Pixels8 last = selected(dst + count - 8, src + count - 8);
-    for (int32_t j = 0; j + 8 < count; j += 8) {
-        const Pixels8 v = selected(dst + j, src + j);
+template <typename Group> void selectGroups(uint16_t* dst, const uint16_t* src, int32_t count) {
+    constexpr int32_t n = groupSize<Group>; // count >= n
+    Group last, v;
+    select(last, dst + count - n, src + count - n);
+    for (int32_t j = 0; j + n < count; j += n) {
+        select(v, dst + j, src + j);
         std::memcpy(dst + j, &v, sizeof v);
     }
-    std::memcpy(dst + count - 8, &last, sizeof last);
+    std::memcpy(dst + count - n, &last, sizeof last);
 }
 
-void selectRow(uint16_t* dst, const uint16_t* src, int32_t count) {
-    if (count >= 8)
-        selectGroups(dst, src, count);
+inline __attribute__((always_inline)) void selectRow(uint16_t* dst, const uint16_t* src,
+                                                     int32_t count) {
+    if (count >= 16)
+        selectGroups<Pixels16>(dst, src, count);
+    else if (count >= 8)
+        selectGroups<Pixels8>(dst, src, count);
     else
         selectPixels(dst, src, count);
 }
 
-void copyPixels(uint16_t* dst, const uint16_t* src, int32_t count) {
+inline __attribute__((always_inline)) void copyRow(uint16_t* dst, const uint16_t* src,
+                                                   int32_t count) {
     if (count >= longRow)
         copyLongRow(dst, src, count);
+    else if (count >= 16)
+        copyGroups<Pixels16>(dst, src, count);
     else if (count >= 8)
-        copyGroups(dst, src, count);
+        copyGroups<Pixels8>(dst, src, count);
     else
         copyShortRow(dst, src, count);
 }
 
 } // namespace
 
-void blit(uint16_t* destination, int32_t dx, int32_t dy, int32_t w, int32_t h,
-          int32_t destinationWidth, int32_t destinationHeight, const uint16_t* source, int32_t sx,
-          int32_t sy, int32_t sourceWidth, int32_t sourceHeight, const uint32_t* sourceZeroTable) {
+// Where the machine may have wider copies than the baseline, the blitter is built twice and
+// the program takes the version the processor runs best. (A test builds the baseline alone,
+// since this machine never runs it.)
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(BLIT_BASELINE_ONLY)
+#define WIDER_COPIES __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDER_COPIES
+#endif
+
+WIDER_COPIES void blit(uint16_t* destination, int32_t dx, int32_t dy, int32_t w, int32_t h,
+                       int32_t destinationWidth, int32_t destinationHeight, const uint16_t* source,
+                       int32_t sx, int32_t sy, int32_t sourceWidth, int32_t sourceHeight,
+                       const uint32_t* sourceZeroTable) {
     if (destination == nullptr || source == nullptr) return;
     int64_t jBegin = 0, jEnd = w, iBegin = 0, iEnd = h;
     // Most regions lie wholly inside both the destination and the source: nothing to clip.
@@ -126,8 +147,10 @@ void blit(uint16_t* destination, int32_t dx, int32_t dy, int32_t w, int32_t h,
         };
         if (count >= longRow)
             copyRows(copyLongRow);
+        else if (count >= 16)
+            copyRows(copyGroups<Pixels16>);
         else if (count >= 8)
-            copyRows(copyGroups);
+            copyRows(copyGroups<Pixels8>);
         else
             copyRows(copyShortRow);
         return;
@@ -141,7 +164,7 @@ void blit(uint16_t* destination, int32_t dx, int32_t dy, int32_t w, int32_t h,
         const uint32_t inRow = below - above;
         above = below;
         if (inRow == 0)
-            copyPixels(dst, src, count);
+            copyRow(dst, src, count);
         else if (inRow != uint32_t(count))
             selectRow(dst, src, count);
     }
