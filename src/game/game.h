@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "game/state.h"
+#include "gfx/blit.h"
 #include "gfx/image.h"
 
 namespace sg {
@@ -49,10 +50,18 @@ struct Game {
 void beginPicture(Game& game);
 void endPicture(Game& game);
 
+// The frame's first drawing: clears the back buffer first unless this drawing covers it.
+void settleClear(Game& game, const ImageView& image, int32_t x, int32_t y, int32_t w, int32_t h,
+                 int32_t sx, int32_t sy);
+
 // Copies of picture regions into the back buffer, clipped, pixel value 0 transparent. A game
 // without pictures (the bot's look-ahead) draws nothing, and its frames pay no calls for it.
-void drawPicture(Game& game, const ImageView& image, int32_t x, int32_t y, int32_t w, int32_t h,
-                 int32_t sx, int32_t sy);
+inline void drawPicture(Game& game, const ImageView& image, int32_t x, int32_t y, int32_t w,
+                        int32_t h, int32_t sx, int32_t sy) {
+    if (game.clearPending) settleClear(game, image, x, y, w, h, sx, sy);
+    blit(game.backBuffer, x, y, w, h, screenWidth, screenHeight, image.pixels, sx, sy, image.width,
+         image.height, image.zeroTable);
+}
 inline void drawTitle(Game& game, int32_t x, int32_t y) {
     if (game.images) drawPicture(game, game.images->title(), x, y, titleWidth, titleHeight, 0, 0);
 }
