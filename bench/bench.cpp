@@ -3,16 +3,20 @@
 // full-screen copy), measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "flow/flow.h"
 #include "game/game.h"
 #include "gfx/blit.h"
 #include "gfx/image.h"
+#include "shell/shell.h"
+#include "sim/headless_platform.h"
 
 namespace {
 
@@ -93,17 +97,16 @@ void BM_BricksFrame(benchmark::State& st) {
 }
 BENCHMARK(BM_BricksFrame);
 
-// A busy play frame through runFrame: stage 4's full field (with its black bricks), the
-// banner still up, the capsules waiting, the ball in flight. Every iteration starts from
-// the same record, so every one measures the same frame.
-void BM_PlayFrame(benchmark::State& st) {
-    auto game = std::make_unique<Game>();
-    game->images = &images();
-    State& s = game->state;
+// A busy play frame: stage 4's full field (with its black bricks), the banner still up, the
+// capsules waiting, the ball in flight. Sets the game up with the pictures and returns the
+// record to start every iteration from, so every one measures the same frame.
+State busyPlayRecord(Game& game) {
+    game.images = &images();
+    State& s = game.state;
     s.lives = 3;
     s.stageHoldFrames[3] = 30;
     s.gameState = setupCodeOfStage(4);
-    runFrame(*game); // the setup hands over to play at once
+    runFrame(game); // the setup hands over to play at once
     s.stageFrame = 3;
     s.pointerX = 100;
     s.ballLaunched = 1;
@@ -115,7 +118,14 @@ void BM_PlayFrame(benchmark::State& st) {
     s.ballDirY = 1.0;
     s.capsuleX[1] = 120;
     s.capsuleY[1] = 250;
-    const State start = s;
+    return s;
+}
+
+// The busy play frame through runFrame.
+void BM_PlayFrame(benchmark::State& st) {
+    auto game = std::make_unique<Game>();
+    const State start = busyPlayRecord(*game);
+    State& s = game->state;
     for (auto _ : st) {
         s = start;
         runFrame(*game);
@@ -127,31 +137,98 @@ void BM_PlayFrame(benchmark::State& st) {
 }
 BENCHMARK(BM_PlayFrame);
 
-// Keeps each benchmark's CPU time per iteration (steadier than wall time on a busy
-// machine) so that the ratios come from this run.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
+// BM_PlayFrame's frame and its present to a row-major display, as the simulator and the
+// desktop game show every frame.
+void BM_Frame(benchmark::State& st) {
+    auto game = std::make_unique<Game>();
+    auto platform = std::make_unique<HeadlessPlatform>();
+    Shell shell{*platform, *game};
+    shell.display = platform->displayProperties();
+    const State start = busyPlayRecord(*game);
+    State& s = game->state;
+    for (auto _ : st) {
+        s = start;
+        runFrame(*game);
+        presentFrame(shell);
+        benchmark::DoNotOptimize(platform->display);
+        benchmark::ClobberMemory();
     }
+    if (s.bricksBroken != 1 || s.scoreDigits[3] != 3) st.SkipWithError("no collision or catch");
+}
+BENCHMARK(BM_Frame);
+
+// Passes everything to the reporter that the standard flags chose (--benchmark_format...),
+// and keeps each benchmark's CPU time per iteration (steadier than wall time on a busy
+// machine) so that the ratios come from this run.
+class RatioReporter : public benchmark::BenchmarkReporter {
+  public:
+    explicit RatioReporter(benchmark::BenchmarkReporter* display) : display_(display) {}
+    std::map<std::string, std::vector<double>> times;
+    std::map<std::string, double> medians;
+
+    bool ReportContext(const Context& context) override { return display_->ReportContext(context); }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            if (run.run_type == Run::RT_Iteration)
+                times[run.benchmark_name()].push_back(run.GetAdjustedCPUTime());
+            // With --benchmark_report_aggregates_only only the aggregates come here.
+            else if (run.aggregate_name == "median")
+                medians[run.run_name.str()] = run.GetAdjustedCPUTime();
+        }
+        display_->ReportRuns(runs);
+    }
+    void Finalize() override { display_->Finalize(); }
+    bool printsToConsole() const {
+        return dynamic_cast<benchmark::ConsoleReporter*>(display_.get()) != nullptr;
+    }
+
+  private:
+    std::unique_ptr<benchmark::BenchmarkReporter> display_;
 };
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// A benchmark's CPU time per iteration over its repetitions: the median, and the best, which
+// other work on a busy machine can only make worse (0 when only aggregates were reported).
+struct Times {
+    double median = 0, best = 0;
+};
+
+std::map<std::string, Times> timesOf(const RatioReporter& reporter) {
+    std::map<std::string, Times> result;
+    for (const auto& [name, time] : reporter.medians) result[name].median = time;
+    for (const auto& [name, times] : reporter.times)
+        result[name] = {median(times), *std::min_element(times.begin(), times.end())};
+    return result;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    RatioReporter reporter(benchmark::CreateDefaultDisplayReporter());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto limit = reporter.times.find("BM_Limit");
-    if (limit == reporter.times.end() || limit->second <= 0) return 0;
-    std::printf("\nRatio to BM_Limit (clear + one opaque full-screen copy), same run:\n");
-    for (const auto& [name, time] : reporter.times)
-        std::printf("  %-20s %6.2fx\n", name.c_str(), time / limit->second);
+    const std::map<std::string, Times> times = timesOf(reporter);
+    const auto limit = times.find("BM_Limit");
+    if (limit == times.end() || limit->second.median <= 0) return 0;
+    // Beside the console's table on standard output; out of the way of JSON or CSV there.
+    FILE* out = reporter.printsToConsole() ? stdout : stderr;
+    std::fprintf(out,
+                 "\nRatio to BM_Limit (clear + one opaque full-screen copy), same run:\n"
+                 "  %-20s %7s %7s\n",
+                 "", "median", "best");
+    for (const auto& [name, time] : times) {
+        std::fprintf(out, "  %-20s %6.2fx", name.c_str(), time.median / limit->second.median);
+        if (time.best > 0 && limit->second.best > 0)
+            std::fprintf(out, " %6.2fx", time.best / limit->second.best);
+        std::fprintf(out, "\n");
+    }
     return 0;
 }

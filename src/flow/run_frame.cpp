@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "flow/flow.h"
 #include "play/play.h"
 #include "stages/stages.h"
@@ -7,7 +5,7 @@
 namespace sg {
 
 void runFrame(Game& game) {
-    std::memset(game.backBuffer, 0, sizeof game.backBuffer);
+    beginPicture(game);
     // The state is read once: a change made during the frame takes effect on the next one.
     const int32_t state = game.state.gameState;
     if (state == stateBoot) {
@@ -25,6 +23,7 @@ void runFrame(Game& game) {
         optionsScreen(game);
     }
     // Any other code: the frame stays black, and the state never changes.
+    endPicture(game);
 
     // A game that has just ended (lost, given up, or played to its ending) leaves the title
     // no tap to act on. With a mouse the paddle follows the pointer without a click, so the

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "game/state.h"
+#include "gfx/blit.h"
 #include "gfx/image.h"
 
 namespace sg {
@@ -37,12 +38,41 @@ struct Game {
     Random random;
     SaveStore* saveStore = nullptr;
     const Images* images = nullptr;
+    // The frame's clear of the back buffer, put off until the first drawing: a drawing that
+    // covers the whole buffer with opaque pixels (the play background) makes it needless.
+    // Beside the record, not in it: it is no part of the game.
+    bool clearPending = false;
 };
 
-// Copies of picture regions into the back buffer, clipped, pixel value 0 transparent.
-void drawTitle(Game& game, int32_t x, int32_t y);
-void drawSprite(Game& game, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy);
-void drawDialog(Game& game, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy);
+// The frame's picture: beginPicture puts off the clear of the back buffer, the first drawing
+// does it unless it covers every pixel opaquely, and endPicture does it for a frame that drew
+// nothing. Either way the frame's picture is what it would be on a cleared buffer.
+void beginPicture(Game& game);
+void endPicture(Game& game);
+
+// The frame's first drawing: clears the back buffer first unless this drawing covers it.
+void settleClear(Game& game, const ImageView& image, int32_t x, int32_t y, int32_t w, int32_t h,
+                 int32_t sx, int32_t sy);
+
+// Copies of picture regions into the back buffer, clipped, pixel value 0 transparent. A game
+// without pictures (the bot's look-ahead) draws nothing, and its frames pay no calls for it.
+inline void drawPicture(Game& game, const ImageView& image, int32_t x, int32_t y, int32_t w,
+                        int32_t h, int32_t sx, int32_t sy) {
+    if (game.clearPending) settleClear(game, image, x, y, w, h, sx, sy);
+    blit(game.backBuffer, x, y, w, h, screenWidth, screenHeight, image.pixels, sx, sy, image.width,
+         image.height, image.zeroTable);
+}
+inline void drawTitle(Game& game, int32_t x, int32_t y) {
+    if (game.images) drawPicture(game, game.images->title(), x, y, titleWidth, titleHeight, 0, 0);
+}
+inline void drawSprite(Game& game, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx,
+                       int32_t sy) {
+    if (game.images) drawPicture(game, game.images->sprites(), x, y, w, h, sx, sy);
+}
+inline void drawDialog(Game& game, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx,
+                       int32_t sy) {
+    if (game.images) drawPicture(game, game.images->dialog(), x, y, w, h, sx, sy);
+}
 
 // Truncation toward zero of a double position, as every move and placement does. A value
 // beyond the 32-bit range (only a hand-edited record gets there) saturates instead of

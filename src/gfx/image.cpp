@@ -54,13 +54,19 @@ int loadBitmapImage(const uint8_t* data, size_t size, uint16_t* target, int32_t 
 }
 
 void countTransparentPixels(const uint16_t* pixels, int32_t width, int32_t height,
-                            uint16_t* zeroCounts) {
+                            uint32_t* zeroTable) {
+    const size_t stride = static_cast<size_t>(width) + 1;
+    for (size_t x = 0; x < stride; ++x) zeroTable[x] = 0;
     for (int32_t y = 0; y < height; ++y) {
         const uint16_t* row = pixels + static_cast<size_t>(y) * width;
-        uint16_t* counts = zeroCounts + static_cast<size_t>(y) * (width + 1);
-        counts[0] = 0;
-        for (int32_t x = 0; x < width; ++x)
-            counts[x + 1] = static_cast<uint16_t>(counts[x] + (row[x] == 0 ? 1 : 0));
+        const uint32_t* above = zeroTable + static_cast<size_t>(y) * stride;
+        uint32_t* below = zeroTable + static_cast<size_t>(y + 1) * stride;
+        uint32_t inRow = 0;
+        below[0] = 0;
+        for (int32_t x = 0; x < width; ++x) {
+            inRow += row[x] == 0 ? 1 : 0;
+            below[x + 1] = above[x + 1] + inRow;
+        }
     }
 }
 

@@ -7,15 +7,20 @@
 namespace sg {
 
 // A read-only view of an image: row-major pixels, top row first. Pixel 0 is transparent.
-// zeroCounts, when given, holds for each row y and column x (0 to width) the number of
-// transparent pixels in row y left of x, at y * (width + 1) + x; the blitter uses it to copy
-// opaque spans outright and to skip empty ones.
+// zeroTable, when given, holds for each y (0 to height) and x (0 to width) the number of
+// transparent pixels above row y and left of column x, at y * (width + 1) + x, so that any
+// rectangle's count is four look-ups away; the blitter uses it to copy opaque regions and
+// rows outright and to skip empty ones.
 struct ImageView {
     const uint16_t* pixels = nullptr;
     int32_t width = 0;
     int32_t height = 0;
-    const uint16_t* zeroCounts = nullptr;
+    const uint32_t* zeroTable = nullptr;
 };
+
+constexpr size_t zeroTableSize(int32_t width, int32_t height) {
+    return size_t(width + 1) * size_t(height + 1);
+}
 
 constexpr int32_t titleWidth = 240, titleHeight = 320;
 constexpr int32_t spriteWidth = 1000, spriteHeight = 480;
@@ -30,10 +35,10 @@ struct Images {
     uint16_t titlePixels[titleWidth * titleHeight] = {};
     uint16_t spritePixels[spriteWidth * spriteHeight] = {};
     uint16_t dialogPixels[dialogWidth * dialogHeight] = {};
-    // Transparent-pixel counts per row (see ImageView), made by loadImages.
-    uint16_t titleZeros[(titleWidth + 1) * titleHeight] = {};
-    uint16_t spriteZeros[(spriteWidth + 1) * spriteHeight] = {};
-    uint16_t dialogZeros[(dialogWidth + 1) * dialogHeight] = {};
+    // Transparent-pixel tables (see ImageView), made by loadImages.
+    uint32_t titleZeros[zeroTableSize(titleWidth, titleHeight)] = {};
+    uint32_t spriteZeros[zeroTableSize(spriteWidth, spriteHeight)] = {};
+    uint32_t dialogZeros[zeroTableSize(dialogWidth, dialogHeight)] = {};
     bool indexed = false;
 
     ImageView title() const {
@@ -47,9 +52,9 @@ struct Images {
     }
 };
 
-// Counts the transparent pixels of each row into zeroCounts ((width + 1) x height entries).
+// Fills zeroTable (zeroTableSize(width, height) entries, see ImageView) from the pixels.
 void countTransparentPixels(const uint16_t* pixels, int32_t width, int32_t height,
-                            uint16_t* zeroCounts);
+                            uint32_t* zeroTable);
 
 // Near-blacks (red < 8, green < 4, blue < 8) become 0, the transparent value.
 constexpr uint16_t convertColour(uint8_t red, uint8_t green, uint8_t blue) {

@@ -261,17 +261,29 @@ void presentFrame(Shell& shell) {
     const ptrdiff_t xStep = shell.display.xPitch / 2;
     const ptrdiff_t yStep = shell.display.yPitch / 2;
     if (shell.display.bitsPerPixel == 16) {
-        // Offsets, not pointers: with negative pitches the walk runs backwards from the
-        // pixel the display gave for the top-left corner.
         const uint16_t* src = shell.game.backBuffer;
-        ptrdiff_t rowStart = 0;
-        for (int y = 0; y < screenHeight; ++y) {
-            ptrdiff_t at = rowStart;
-            for (int x = 0; x < screenWidth; ++x) {
-                memory[at] = *src++;
-                at += xStep;
+        constexpr size_t rowBytes = screenWidth * sizeof(uint16_t);
+        if (xStep == 1 && yStep == screenWidth) {
+            // The display is laid out like the back buffer.
+            std::memcpy(memory, src, sizeof shell.game.backBuffer);
+        } else if (xStep == 1) {
+            // Rows run left to right but lie apart, or bottom up: a row at a time, in the
+            // same order as pixel by pixel, so rows that overlap end the same. Offsets, not
+            // pointers: with negative pitches the walk runs backwards from the pixel the
+            // display gave for the top-left corner.
+            ptrdiff_t rowStart = 0;
+            for (int y = 0; y < screenHeight; ++y, src += screenWidth, rowStart += yStep)
+                std::memcpy(memory + rowStart, src, rowBytes);
+        } else {
+            ptrdiff_t rowStart = 0;
+            for (int y = 0; y < screenHeight; ++y) {
+                ptrdiff_t at = rowStart;
+                for (int x = 0; x < screenWidth; ++x) {
+                    memory[at] = *src++;
+                    at += xStep;
+                }
+                rowStart += yStep;
             }
-            rowStart += yStep;
         }
     }
     shell.platform.endDraw();

@@ -120,8 +120,8 @@ TEST(Blit, IsIdempotentAndToleratesMissingImages) {
 namespace sg {
 namespace {
 
-// The transparent-pixel index only makes the blitter faster: with it, every region draws
-// exactly as without it, whether its rows are opaque, empty or mixed, clipped or not.
+// The transparent-pixel table only makes the blitter faster: with it, every region draws
+// exactly as without it, whether it and its rows are opaque, empty or mixed, clipped or not.
 TEST(Blit, TheTransparencyIndexChangesNothingDrawn) {
     // A 64 x 16 source: opaque rows, empty rows and mixed rows of every kind.
     constexpr int sw = 64, sh = 16;
@@ -131,9 +131,12 @@ TEST(Blit, TheTransparencyIndexChangesNothingDrawn) {
             const bool opaque = y < 4 ? true : y < 8 ? false : y < 12 ? (x / 5) % 2 == 0 : x != 33;
             src[y * sw + x] = opaque ? uint16_t(1 + y * sw + x) : 0;
         }
-    std::vector<uint16_t> zeros((sw + 1) * sh);
+    std::vector<uint32_t> zeros(zeroTableSize(sw, sh));
     countTransparentPixels(src.data(), sw, sh, zeros.data());
-    EXPECT_EQ(zeros[8 * (sw + 1) + 10], 5); // x 5..9 of a mixed row are transparent
+    // Above row 9 and left of column 10: the four empty rows' 10 pixels each, and x 5..9 of
+    // the first mixed row.
+    EXPECT_EQ(zeros[9 * (sw + 1) + 10], 45u);
+    EXPECT_EQ(zeros[sh * (sw + 1) + sw], 4u * sw + 4u * 30 + 4u);
 
     uint32_t seed = 12345;
     auto next = [&](int range) {
@@ -149,6 +152,52 @@ TEST(Blit, TheTransparencyIndexChangesNothingDrawn) {
         ASSERT_EQ(plain, indexed) << w << "x" << h << " from " << sx << "," << sy << " at " << dx
                                   << "," << dy;
     }
+}
+
+} // namespace
+} // namespace sg
+
+namespace sg {
+namespace {
+
+// blitCovers says yes exactly when the blit writes every destination pixel with an opaque
+// one: clipped edges, regions that miss an edge, sources too small to reach under the whole
+// destination, and transparent pixels inside or clipped away.
+TEST(Blit, CoversTellsWhetherEveryPixelIsDrawnOpaque) {
+    // A 20 x 12 source, opaque but for column 3 and the pixel (15, 9).
+    constexpr int sw = 20, sh = 12, dw = 8, dh = 6;
+    std::vector<uint16_t> src(sw * sh);
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x)
+            src[y * sw + x] = x == 3 || (x == 15 && y == 9) ? 0 : uint16_t(1 + y * sw + x);
+    std::vector<uint32_t> zeros(zeroTableSize(sw, sh));
+    countTransparentPixels(src.data(), sw, sh, zeros.data());
+
+    int covering = 0, tried = 0;
+    for (int dx = -4; dx <= 1; ++dx)
+        for (int dy = -3; dy <= 1; ++dy)
+            for (int w = dw - 1; w <= dw + 5; w += 2)
+                for (int h = dh - 1; h <= dh + 4; h += 2)
+                    for (int sx = -2; sx <= sw - dw + 2; ++sx)
+                        for (int sy = -2; sy <= sh - dh + 2; sy += 2) {
+                            std::vector<uint16_t> dst(dw * dh, 0);
+                            blit(dst.data(), dx, dy, w, h, dw, dh, src.data(), sx, sy, sw, sh);
+                            const bool drawnWhole =
+                                std::all_of(dst.begin(), dst.end(), [](uint16_t p) { return p; });
+                            ASSERT_EQ(
+                                blitCovers(dx, dy, w, h, dw, dh, sx, sy, sw, sh, zeros.data()),
+                                drawnWhole)
+                                << w << "x" << h << " from " << sx << "," << sy << " at " << dx
+                                << "," << dy;
+                            covering += drawnWhole;
+                            ++tried;
+                        }
+    EXPECT_GT(covering, 100) << "the sweep must hold regions that cover";
+    EXPECT_LT(covering, tried / 2);
+
+    // Without the counts it cannot tell cheaply, and says no.
+    EXPECT_TRUE(blitCovers(0, 0, dw, dh, dw, dh, 4, 0, sw, sh, zeros.data()));
+    EXPECT_FALSE(blitCovers(0, 0, dw, dh, dw, dh, 4, 0, sw, sh, nullptr));
 }
 
 } // namespace
