@@ -12,8 +12,8 @@
 
 #include "flow/flow.h"
 #include "game/game.h"
-#include "support/save_store_fake.h"
 #include "sim/simulator.h"
+#include "support/save_store_fake.h"
 
 namespace sg {
 namespace {

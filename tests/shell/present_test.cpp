@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "support/fake_platform.h"
 #include "shell/shell.h"
+#include "support/fake_platform.h"
 
 namespace sg {
 namespace {

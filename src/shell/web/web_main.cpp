@@ -50,9 +50,7 @@ class WebPlatform : public Platform {
     DisplayProperties displayProperties() override {
         return {screenWidth, screenHeight, 2, 2 * screenWidth, 16, 0};
     }
-    KeyList defaultKeys() override {
-        return frontEndKeyList();
-    }
+    KeyList defaultKeys() override { return frontEndKeyList(); }
     void closeDisplay() override {}
     void closeInput() override {}
     bool peekMessage(Message& message) override {
