@@ -34,9 +34,16 @@ const Images& images() {
 // The play screen's background: an opaque 240 x 320 region of the sprite sheet.
 constexpr int backgroundX = 7, backgroundY = 117;
 
-// A row copy the compiler vectorises in place: for rows this short it beats a call to
-// memcpy, so the limit is not flattered by a slow library copy.
-__attribute__((optimize("no-tree-loop-distribute-patterns"))) void
+// The limit copies each row in a loop the compiler vectorises in place, built, like the
+// blitter, for the widest copies this processor has: a yardstick that uses narrower copies
+// than the frame itself would flatter every ratio. (A call to memcpy per row is no faster
+// here.) BM_Blit, which does the limit's work through the blitter, should come out at 1.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
+#define WIDER_COPIES target_clones("avx2", "default"),
+#else
+#define WIDER_COPIES
+#endif
+__attribute__((WIDER_COPIES optimize("no-tree-loop-distribute-patterns"))) void
 copyRow(uint16_t* __restrict dst, const uint16_t* __restrict src) {
     for (int x = 0; x < screenWidth; ++x) dst[x] = src[x];
 }
