@@ -141,7 +141,9 @@ int main(int argc, char** argv) {
     {
         sg::Simulator sim(options);
         std::vector<uint64_t> hashes;
-        if (!checkPath.empty() || !writeHashesPath.empty()) sim.collectFrameHashes(&hashes);
+        // Every frame's hash only when a list of them is asked for: hashing costs more than a
+        // frame.
+        if (!hashesPath.empty() || !writeHashesPath.empty()) sim.collectFrameHashes(&hashes);
         sg::Replay replay;
         if (checkPath.empty()) {
             // A script runs as its lines arrive, so that one piped in line by line gets its
