@@ -366,6 +366,26 @@ def case_window(root):
         check(not os.path.exists(other.path("data", "smallgame")),
               "a replay leaves the player's save folder alone")
 
+        # And the other way: what the simulator records, with its own commands for the
+        # record and the clock, the window replays to the same last frame.
+        sim_recording = home.path("sim.rec")
+        subprocess.run([SIM, "--seed", "5", "--record", sim_recording, "-"], check=True,
+                       input="savefile 54 3\nframe 2\ntap 120 231\nframe 2\ntap 128 97\n"
+                             "frame 2\ntap 100 190\nframe 40\nset descentBase 0.5\n"
+                             "keydown 38\nclock 1000\npump\nclock 1010\npump\nclock 1030\n"
+                             "pump\nmove 90 280\nframe 60\n",
+                       capture_output=True, text=True, timeout=60)
+        with open(sim_recording) as f:
+            final = [l.split()[2] for l in f if l.startswith("# final-hash ")][0]
+        replay = Game(Home(home.path("sim-replayer"), x.display), "--replay", sim_recording,
+                      "--max-fps", "400", "--scale", "1")
+        replay.window()
+        wait_for(lambda: "replay has ended" in replay.out(), "the end of the replay", 120)
+        check("on the recording's final frame (hash %s)" % final in replay.out(),
+              "the window replays the simulator's recording to its last frame: %s"
+              % replay.out())
+        check(replay.stop() == 0, "that replay ends cleanly: " + replay.err())
+
 
 def title_starts_a_stage():
     """Whether this build's title screen starts a stage when START is tapped."""
