@@ -15,8 +15,8 @@
 #include "game/game.h"
 #include "gfx/blit.h"
 #include "gfx/image.h"
+#include "shell/memory_platform.h"
 #include "shell/shell.h"
-#include "sim/headless_platform.h"
 
 namespace {
 
@@ -148,7 +148,7 @@ BENCHMARK(BM_PlayFrame);
 // desktop game show every frame.
 void BM_Frame(benchmark::State& st) {
     auto game = std::make_unique<Game>();
-    auto platform = std::make_unique<HeadlessPlatform>();
+    auto platform = std::make_unique<MemoryPlatform>("SmallGame,bench");
     Shell shell{*platform, *game};
     shell.display = platform->displayProperties();
     const State start = busyPlayRecord(*game);

@@ -10,10 +10,10 @@
 #include "bot/bot.h"
 #include "game/game.h"
 #include "shell/frame_hash.h"
+#include "shell/memory_platform.h"
 #include "shell/recorder.h"
 #include "shell/save_dir.h"
 #include "shell/script_runner.h"
-#include "sim/headless_platform.h"
 
 namespace sg {
 
@@ -54,7 +54,7 @@ class Simulator {
     Game& game() { return *game_; }
     Shell& shell() { return *shell_; }
     ScriptRunner& runner() { return *runner_; }
-    HeadlessPlatform& platform() { return platform_; }
+    MemoryPlatform& platform() { return platform_; }
     uint64_t framesRun() const { return shell_->framesShown; }
     const SimulatorStats& stats() const { return stats_; }
     // When set, the hash of every frame run from now on is appended to hashes.
@@ -69,7 +69,7 @@ class Simulator {
     void observe(int32_t gameStateBefore, int32_t ballLaunchedBefore);
 
     std::unique_ptr<Game> game_;
-    HeadlessPlatform platform_;
+    MemoryPlatform platform_{"SmallGame,headless"};
     std::unique_ptr<Shell> shell_;
     std::unique_ptr<DirectorySaveStore> store_;
     std::unique_ptr<ScriptRunner> runner_;

@@ -16,6 +16,7 @@
 #include "game/record_fields.h"
 #include "game/state.h"
 #include "shell/frame_hash.h"
+#include "shell/memory_platform.h"
 #include "shell/recorder.h"
 #include "shell/replay.h"
 #include "shell/script.h"
@@ -35,36 +36,12 @@ namespace {
 // What the page says it is: never the one device start-up treats apart.
 constexpr const char* webOemInfo = "SmallGame,browser";
 
-class WebPlatform : public Platform {
+// The page feeds the queue and the clock; the step presents into the display.
+class WebPlatform : public MemoryPlatform {
   public:
-    std::deque<Message> queue;
-    uint32_t now = 0;
-    std::vector<uint16_t> display = std::vector<uint16_t>(screenWidth * screenHeight, 0);
+    WebPlatform() : MemoryPlatform(webOemInfo) {}
     bool presented = false; // a frame reached the display since the page last looked
-
-    bool bringRunningCopyForward() override { return false; } // the page holds a lock for it
-    bool createWindow() override { return true; }
-    bool openDisplay() override { return true; }
-    const char* oemInfo() override { return webOemInfo; }
-    void openInput() override {}
-    DisplayProperties displayProperties() override {
-        return {screenWidth, screenHeight, 2, 2 * screenWidth, 16, 0};
-    }
-    KeyList defaultKeys() override { return frontEndKeyList(); }
-    void closeDisplay() override {}
-    void closeInput() override {}
-    bool peekMessage(Message& message) override {
-        if (queue.empty()) return false;
-        message = queue.front();
-        queue.pop_front();
-        return true;
-    }
-    uint32_t tickCount() override { return now; }
-    uint16_t* beginDraw() override { return display.data(); }
     void endDraw() override { presented = true; }
-    void suspend() override {}
-    void resume() override {}
-    void waitForMessage(uint32_t) override {} // the page is called back; it never waits
 };
 
 // The save file in the browser's storage (page.js keeps its bytes, written whole).
@@ -232,7 +209,7 @@ EMSCRIPTEN_KEEPALIVE int sgFrame(uint32_t now) {
         s.since = now - 1;
         s.started = true;
     }
-    s.platform.now = now;
+    s.platform.clock = now;
     const StepResult step = catchUpShell(*s.shell, s.since, now);
     s.since = now;
     // (Sound: the events of the frames just run would be played from here.)
@@ -240,7 +217,7 @@ EMSCRIPTEN_KEEPALIVE int sgFrame(uint32_t now) {
     if (!s.platform.presented) return s.running ? 0 : -1;
     s.platform.presented = false;
     // Only the newest frame is shown: one conversion per animation frame at most.
-    convertFrame(s.platform.display.data());
+    convertFrame(s.platform.display);
     return 1;
 }
 
@@ -250,7 +227,7 @@ EMSCRIPTEN_KEEPALIVE const uint32_t* sgPixels() {
 
 // Converts the frame on the display again, for timing the conversion alone.
 EMSCRIPTEN_KEEPALIVE void sgConvert() {
-    if (session) convertFrame(session->platform.display.data());
+    if (session) convertFrame(session->platform.display);
 }
 
 // The test hooks: frames run, the back buffer's hash, the record's fields.

@@ -1,4 +1,6 @@
-// A platform with no window: a settable clock and a display in memory.
+// A platform whose window is memory: the messages queued by whoever drives it, a clock it
+// is told, and the display a buffer. The simulator runs on it; the browser page's platform
+// is one that a page feeds.
 #pragma once
 
 #include <deque>
@@ -7,8 +9,10 @@
 
 namespace sg {
 
-class HeadlessPlatform : public Platform {
+class MemoryPlatform : public Platform {
   public:
+    explicit MemoryPlatform(const char* oem) : oem_(oem) {}
+
     uint32_t clock = 0;
     uint16_t display[screenWidth * screenHeight] = {};
     std::deque<Message> queue; // messages waiting for the pump
@@ -16,7 +20,7 @@ class HeadlessPlatform : public Platform {
     bool bringRunningCopyForward() override { return false; }
     bool createWindow() override { return true; }
     bool openDisplay() override { return true; }
-    const char* oemInfo() override { return "SmallGame,headless"; }
+    const char* oemInfo() override { return oem_; }
     void openInput() override {}
     DisplayProperties displayProperties() override {
         return {screenWidth, screenHeight, 2, 2 * screenWidth, 16, 0};
@@ -35,7 +39,10 @@ class HeadlessPlatform : public Platform {
     void endDraw() override {}
     void suspend() override {}
     void resume() override {}
-    void waitForMessage(uint32_t) override {}
+    void waitForMessage(uint32_t) override {} // whoever drives it does the waiting
+
+  private:
+    const char* oem_;
 };
 
 } // namespace sg
