@@ -79,12 +79,13 @@ bool isInput(MessageKind kind) {
 }
 
 // A replay is shown at the game's own pace, from the tick of the last frame shown: the
-// record's lastFrameTick belongs to the recording's clock.
-bool replayFrameDue(const Shell& shell, uint32_t now) {
+// record's lastFrameTick belongs to the recording's clock. 0 when a frame is due.
+uint32_t msUntilReplayFrame(const Shell& shell, uint32_t now) {
+    if (shell.framesShown == 0) return 0;
     const uint32_t elapsed = now - shell.lastShownTick;
-    return shell.framesShown == 0 ||
-           (elapsed > static_cast<uint32_t>(shell.game.state.frameInterval) &&
-            elapsed >= shell.minFrameGap);
+    const uint64_t wait = std::max<uint64_t>(
+        uint64_t{static_cast<uint32_t>(shell.game.state.frameInterval)} + 1, shell.minFrameGap);
+    return elapsed >= wait ? 0 : static_cast<uint32_t>(wait - elapsed);
 }
 
 } // namespace
@@ -115,7 +116,7 @@ StepResult stepShell(Shell& shell, uint32_t now) {
     }
 
     if (shell.replay != nullptr) {
-        if (replayFrameDue(shell, now)) {
+        if (msUntilReplayFrame(shell, now) == 0) {
             result.frameShown =
                 shell.replay->advanceFrame(*shell.replayRunner, std::cout, std::cerr);
             if (!result.frameShown) {
@@ -140,14 +141,8 @@ StepResult stepShell(Shell& shell, uint32_t now) {
         result.running = false;
         return result;
     }
-    if (shell.replay != nullptr) {
-        const uint32_t elapsed = now - shell.lastShownTick;
-        const uint32_t wait =
-            std::max(static_cast<uint32_t>(shell.game.state.frameInterval) + 1, shell.minFrameGap);
-        result.sleepMs = elapsed >= wait ? 0 : wait - elapsed;
-    } else {
-        result.sleepMs = msUntilNextFrameAt(shell, now);
-    }
+    result.sleepMs =
+        shell.replay != nullptr ? msUntilReplayFrame(shell, now) : msUntilNextFrameAt(shell, now);
     return result;
 }
 
