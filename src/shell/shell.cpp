@@ -202,6 +202,7 @@ int64_t windowProc(Shell& shell, const Message& message) {
     case MessageKind::StylusDown:
         s.tapX = heldPosition(message.x);
         s.tapY = heldPosition(message.y);
+        shell.game.tapArrived = true;
         return 0;
     case MessageKind::FocusLost:
         shell.platform.suspend();
