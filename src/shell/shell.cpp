@@ -252,6 +252,7 @@ uint32_t msUntilNextFrame(const Shell& shell) {
 
 void runAndPresent(Shell& shell) {
     runFrame(shell.game);
+    if (shell.onFrameRun) shell.onFrameRun(shell.game);
     presentFrame(shell);
     ++shell.framesShown;
 }

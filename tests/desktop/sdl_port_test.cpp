@@ -16,6 +16,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "game/keys.h"
 #include "shell/save_dir.h"
@@ -55,6 +56,8 @@ struct Port {
         // dummy display gives none.
         ::setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
         ::setenv("XDG_RUNTIME_DIR", folder.path.c_str(), 1);
+        // A device that takes the sound and plays it nowhere.
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         options.scale = 1;
         game->saveStore = &store;
         platform = std::make_unique<SdlPlatform>(options, *game, store);
@@ -108,6 +111,83 @@ TEST(SdlPort, AControllersButtonsAreTheHandheldsAndItComesAndGoes) {
         port.pump(); // the game lets it go
         EXPECT_EQ(SDL_NumJoysticks(), 0);
     }
+}
+
+// M is the window's own key, like F11 and F12: it turns the sound off and on, each change is
+// handed on to be kept, and the game never sees the key (a recording is the same with sound
+// or without). Other letters still reach the game.
+TEST(SdlSound, MTurnsTheSoundOffAndOnAndNeverReachesTheGame) {
+    Port port;
+    std::vector<bool> kept;
+    port.platform->onSoundChanged = [&kept](const SoundSettings& s) { kept.push_back(s.muted); };
+    ASSERT_EQ(startUp(*port.shell), 1) << SDL_GetError();
+    ASSERT_TRUE(port.platform->audio().isOpen());
+    const State& s = port.game->state;
+    for (const bool muted : {true, false}) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = SDLK_m;
+        e.key.keysym.scancode = SDL_SCANCODE_M;
+        SDL_PushEvent(&e);
+        port.pump();
+        EXPECT_EQ(s.keyState[keyOfLetter('M')], 0);
+        EXPECT_EQ(port.platform->audio().muted(), muted);
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        SDL_PushEvent(&e);
+        port.pump();
+        EXPECT_EQ(s.keyState[keyOfLetter('M')], 0);
+    }
+    EXPECT_EQ(kept, (std::vector<bool>{true, false}));
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = SDLK_a;
+    e.key.keysym.scancode = SDL_SCANCODE_A;
+    SDL_PushEvent(&e);
+    port.pump();
+    EXPECT_EQ(s.keyState[keyOfLetter('A')], 1);
+}
+
+// No sound to be had: the game says so once and plays on, frame after frame.
+TEST(SdlSound, NoAudioDeviceLeavesTheGameRunningAndSaysSoOnce) {
+    for (const char* driver : {"no-such-driver", "disk-that-cannot-write"}) {
+        SCOPED_TRACE(driver);
+        Port port;
+        if (std::string(driver) == "no-such-driver") {
+            ::setenv("SDL_AUDIODRIVER", driver, 1);
+        } else {
+            ::setenv("SDL_AUDIODRIVER", "disk", 1);
+            ::setenv("SDL_DISKAUDIOFILE", (port.folder.path + "/no/such/folder/out.raw").c_str(),
+                     1);
+        }
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(startUp(*port.shell), 1) << SDL_GetError();
+        for (uint32_t t = 0; port.shell->framesShown < 60; t += 27) stepShell(*port.shell, t);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(port.platform->audio().isOpen());
+        size_t lines = 0;
+        for (size_t at = said.find("no sound"); at != std::string::npos;
+             at = said.find("no sound", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << said;
+        EXPECT_NE(said.find("plays silent"), std::string::npos) << said;
+        EXPECT_EQ(port.shell->framesShown, 60u);
+        ::unsetenv("SDL_DISKAUDIOFILE");
+    }
+}
+
+// The device's buffer keeps a sound within 50 ms of its frame: the cue waits at most one
+// buffer for the callback, and the buffer it lands in takes one more to play.
+TEST(SdlSound, TheDevicesBufferKeepsTheLatencyUnderFiftyMilliseconds) {
+    Port port;
+    ASSERT_EQ(startUp(*port.shell), 1) << SDL_GetError();
+    const SdlAudio& audio = port.platform->audio();
+    ASSERT_TRUE(audio.isOpen());
+    ASSERT_GT(audio.rate(), 0);
+    const double bufferMs = 1000.0 * audio.bufferSamples() / audio.rate();
+    EXPECT_LT(2 * bufferMs, 50.0) << audio.bufferSamples() << " samples at " << audio.rate();
 }
 
 // A caller at the instance socket that connects and says nothing.
