@@ -13,6 +13,7 @@
 #include "sound/cues.h"
 #include "sound/mixer.h"
 #include "sound/sounds.h"
+#include "sound/synth.h"
 
 namespace sg {
 namespace {
@@ -40,6 +41,17 @@ TEST(Sounds, EachIsBuiltInShortAtOneLevelAndEndsAtRest) {
         EXPECT_EQ(s.data[s.length - 1], 0);
     }
     EXPECT_GT(2 * shortOnes, soundCount) << "most are under 150 ms";
+}
+
+// The synthesiser makes the built-in samples bit for bit: the page, which makes its sounds
+// as it starts, plays what the desktop plays.
+TEST(Sounds, TheSynthesiserMakesTheBuiltInSamples) {
+    for (int i = 0; i < soundCount; ++i) {
+        const Samples built = soundSamples(static_cast<Sound>(i));
+        const std::vector<int16_t> made = synthesise(static_cast<Sound>(i));
+        EXPECT_TRUE(std::equal(made.begin(), made.end(), built.data, built.data + built.length))
+            << soundNames[i] << ": run `cmake --build BUILD --target sounds`";
+    }
 }
 
 #ifdef SMALLGAME_SOUNDGEN

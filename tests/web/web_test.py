@@ -13,7 +13,7 @@ simulator: frameCount(), hash(), dump(names). Exits 77 (skipped) with one line o
 browser can be started at all.
 
 Environment: SMALLGAME_WEB_DIR (the page's folder), SMALLGAME_SIM (the native simulator),
-SMALLGAME_REPLAYS (tests/replays).
+SMALLGAME_REPLAYS (tests/replays), SMALLGAME_SOUNDS (assets/sounds).
 """
 import contextlib
 import functools
@@ -33,6 +33,7 @@ import time
 WEB = os.environ.get('SMALLGAME_WEB_DIR', '')
 SIM = os.environ.get('SMALLGAME_SIM', '')
 REPLAYS = os.environ.get('SMALLGAME_REPLAYS', '')
+SOUNDS = os.environ.get('SMALLGAME_SOUNDS', '')
 SKIP = 77
 CLIENT_TOP = 20  # positions are recorded 20 pixels above where they are on the picture
 
@@ -587,14 +588,32 @@ def sound(driver):
     return driver.execute_script('return window.smallgame.sound()')
 
 
+def wav_samples_hash(path):
+    """The FNV-1a hash of a WAV file's samples, as the page's soundHashes() gives it."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    at = data.index(b'data') + 8
+    h = 14695981039346656037
+    for byte in data[at:]:
+        h = ((h ^ byte) * 1099511628211) & 0xffffffffffffffff
+    return '%016x' % h
+
+
 def case_sound(server):
-    """The page's sound: none until the first tap or key (browsers allow it only then), then
-    each frame's events played with Web Audio from the module's samples; M and the page's
-    button turn it off and on without reaching the game, and the choice is kept."""
+    """The page's sound: the samples the page makes as it starts are the desktop's, bit for
+    bit; none is heard until the first tap or key (browsers allow it only then), then each
+    frame's events are played with Web Audio; M and the page's button turn it off and on
+    without reaching the game, and the choice is kept."""
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.keys import Keys
     with browser() as driver:
         open_page(driver, server.url)
+        made = wait_for('every sound made', lambda: (lambda h: h if len(h) == len(
+            glob.glob(os.path.join(SOUNDS, '*.wav'))) else None)(
+            driver.execute_script('return window.smallgame.soundHashes()')))
+        for name, hash_ in made.items():
+            check(hash_ == wav_samples_hash(os.path.join(SOUNDS, name + '.wav')),
+                  'the page made %s unlike assets/sounds/%s.wav' % (name, name))
         check(sound(driver) == {'muted': False, 'state': 'none', 'played': 0, 'heard': []},
               'no audio before a gesture: %s' % sound(driver))
         click_display(driver, *START)

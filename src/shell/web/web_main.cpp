@@ -23,6 +23,7 @@
 #include "shell/shell.h"
 #include "sound/cues.h"
 #include "sound/sounds.h"
+#include "sound/synth.h"
 
 // The save file in the browser's storage, and the note the page shows; both in page.js.
 EM_JS(int, sgStorageRead, (uint8_t * buffer, int capacity),
@@ -282,8 +283,11 @@ EMSCRIPTEN_KEEPALIVE const PageCue* sgCues() {
     return pageCues;
 }
 
-// The built-in sounds, for the page to make its audio buffers from: the same samples as
-// the desktop's.
+// The sounds, for the page to make its audio buffers from. The page makes them as it
+// starts, one an animation frame, with the synthesiser that made the desktop's: the same
+// samples, and none of their bytes to load.
+std::vector<int16_t> madeSounds[soundCount];
+
 EMSCRIPTEN_KEEPALIVE int sgSoundCount() {
     return soundCount;
 }
@@ -292,9 +296,28 @@ EMSCRIPTEN_KEEPALIVE int sgSoundRate() {
     return soundSampleRate;
 }
 
+// Makes the sound (once) and returns its length in samples.
+EMSCRIPTEN_KEEPALIVE int sgMakeSound(int sound) {
+    if (sound < 0 || sound >= soundCount) return 0;
+    if (madeSounds[sound].empty()) madeSounds[sound] = synthesise(static_cast<Sound>(sound));
+    return static_cast<int>(madeSounds[sound].size());
+}
+
 EMSCRIPTEN_KEEPALIVE const int16_t* sgSoundSamples(int sound) {
-    return sound >= 0 && sound < soundCount ? soundSamples(static_cast<Sound>(sound)).data
-                                            : nullptr;
+    return sound >= 0 && sound < soundCount ? madeSounds[sound].data() : nullptr;
+}
+
+// The FNV-1a hash of a made sound's samples (two bytes each, little-endian), for the tests
+// to compare with the desktop's files.
+EMSCRIPTEN_KEEPALIVE const char* sgSoundHash(int sound) {
+    uint64_t h = 14695981039346656037ull;
+    if (sound >= 0 && sound < soundCount)
+        for (int16_t v : madeSounds[sound])
+            for (int b = 0; b < 2; ++b) {
+                h ^= static_cast<uint16_t>(v) >> (8 * b) & 0xff;
+                h *= 1099511628211ull;
+            }
+    return handOut(hexHash(h));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* sgSoundName(int sound) {
@@ -302,7 +325,7 @@ EMSCRIPTEN_KEEPALIVE const char* sgSoundName(int sound) {
 }
 
 EMSCRIPTEN_KEEPALIVE int sgSoundLength(int sound) {
-    return sound >= 0 && sound < soundCount ? soundSamples(static_cast<Sound>(sound)).length : 0;
+    return sound >= 0 && sound < soundCount ? static_cast<int>(madeSounds[sound].size()) : 0;
 }
 
 // Converts the frame on the display again, for timing the conversion alone.

@@ -168,7 +168,8 @@
   const soundButton = document.getElementById('sound');
   let audio = null;     // the AudioContext, once started
   let master = null;    // its gain: the volume, and silence while muted
-  let buffers = [];
+  let buffers = [];     // by sound; null until made and the audio has started
+  let made = 0;         // sounds the module has made, one an animation frame
   let muted = false;
   let played = 0;       // sounds started, for the tests
   let heard = [];       // the last sounds started, by number
@@ -202,17 +203,26 @@
       master = audio.createGain();
       master.gain.value = muted ? 0 : volume;
       master.connect(audio.destination);
-      const rate = game._sgSoundRate();
-      for (let i = 0; i < game._sgSoundCount(); ++i) {
-        const length = game._sgSoundLength(i);
-        const samples = new Int16Array(game.HEAPU8.buffer, game._sgSoundSamples(i), length);
-        const buffer = audio.createBuffer(1, Math.max(length, 1), rate);
-        const channel = buffer.getChannelData(0);
-        for (let k = 0; k < length; ++k) channel[k] = samples[k] / 32768;
-        buffers.push(buffer);
-      }
+      bufferSounds();
     }
     if (audio.state === 'suspended') audio.resume().catch(() => {});
+  }
+  // The sounds made so far as audio buffers.
+  function bufferSounds() {
+    for (let i = buffers.length; i < made; ++i) {
+      const length = game._sgSoundLength(i);
+      const samples = new Int16Array(game.HEAPU8.buffer, game._sgSoundSamples(i), length);
+      const buffer = audio.createBuffer(1, Math.max(length, 1), game._sgSoundRate());
+      const channel = buffer.getChannelData(0);
+      for (let k = 0; k < length; ++k) channel[k] = samples[k] / 32768;
+      buffers.push(buffer);
+    }
+  }
+  // One sound made an animation frame, so that making them all holds up no frame.
+  function makeNextSound() {
+    if (made >= game._sgSoundCount()) return;
+    game._sgMakeSound(made++);
+    if (audio) bufferSounds();
   }
   function playCues() {
     const count = game._sgCueCount();
@@ -335,6 +345,7 @@
     pollPads();
     const result = game._sgFrame(Math.floor(timestamp) >>> 0);
     playCues();
+    makeNextSound();
     if (result === 1) show();
     if (result < 0) {
       running = false;
@@ -422,6 +433,12 @@
       played,
       heard: heard.map((i) => textAt(game._sgSoundName(i))),
     }),
+    // The sounds made so far, by name, with the FNV-1a hash of their samples.
+    soundHashes: () => {
+      const hashes = {};
+      for (let i = 0; i < made; ++i) hashes[textAt(game._sgSoundName(i))] = textAt(game._sgSoundHash(i));
+      return hashes;
+    },
   };
 
   window.addEventListener('resize', fit);
