@@ -217,49 +217,35 @@ struct Track {
     }
 };
 
+// The notes of every sound.
+// clang-format off
 // A short melodic blip: a square with a little octave above it and a quick fall into pitch.
 void blip(Track& s, double at, double note, double length, double level = 1, double duty = 0.5) {
     const double f = midi(note);
-    s.add({.at = at,
-           .length = length,
-           .from = f * 1.04,
-           .to = f,
-           .slide = 0.012,
-           .duty = duty,
-           .decay = length * 0.45,
-           .level = level,
-           .cutoff = 5000});
-    s.add({.at = at,
-           .length = length,
-           .wave = Wave::sine,
-           .from = 2 * f,
-           .decay = length * 0.3,
+    s.add({.at = at, .length = length, .from = f * 1.04, .to = f, .slide = 0.012, .duty = duty,
+           .decay = length * 0.45, .level = level, .cutoff = 5000});
+    s.add({.at = at, .length = length, .wave = Wave::sine, .from = 2 * f, .decay = length * 0.3,
            .level = 0.25 * level});
 }
 
 // A held note of a tune: square lead with a soft vibrato.
 void lead(Track& s, double at, double note, double length, double level = 1) {
-    s.add({.at = at,
-           .length = length,
-           .from = midi(note),
-           .duty = 0.5,
-           .attack = 0.004,
-           .decay = length * 0.8,
-           .level = level,
-           .vibratoRate = 6,
-           .vibratoDepth = 0.08,
+    s.add({.at = at, .length = length, .from = midi(note), .duty = 0.5, .attack = 0.004,
+           .decay = length * 0.8, .level = level, .vibratoRate = 6, .vibratoDepth = 0.08,
            .cutoff = 3500});
 }
 
+// A soft wooden tock: a falling triangle with a click of noise at its start.
+void tock(Track& s, double note) {
+    s.add({.length = 0.045, .wave = Wave::triangle, .from = midi(note), .to = midi(note - 5),
+           .attack = 0.001, .decay = 0.015, .cutoff = 3000});
+    s.add({.length = 0.006, .wave = Wave::noise, .from = 8000, .attack = 0.0005,
+           .decay = 0.002, .level = 0.4, .cutoff = 5000});
+}
+
 void bass(Track& s, double at, double note, double length, double level = 0.8) {
-    s.add({.at = at,
-           .length = length,
-           .wave = Wave::triangle,
-           .from = midi(note),
-           .attack = 0.004,
-           .decay = length,
-           .level = level,
-           .cutoff = 2000});
+    s.add({.at = at, .length = length, .wave = Wave::triangle, .from = midi(note), .attack = 0.004,
+           .decay = length, .level = level, .cutoff = 2000});
 }
 
 Track make(Sound which) {
@@ -271,56 +257,21 @@ Track make(Sound which) {
             {.length = 0.09, .from = 300, .to = 900, .duty = 0.25, .decay = 0.05, .cutoff = 4500});
         break;
     case S::paddle: // a round bop
-        s.add({.length = 0.075,
-               .from = midi(69) * 1.2,
-               .to = midi(69),
-               .slide = 0.015,
-               .decay = 0.03,
-               .cutoff = 2500});
+        s.add({.length = 0.075, .from = midi(69) * 1.2, .to = midi(69), .slide = 0.015,
+               .decay = 0.03, .cutoff = 2500});
         s.add(
             {.length = 0.075, .wave = Wave::sine, .from = midi(57), .decay = 0.035, .level = 0.6});
         break;
     case S::paddleEdge: // brighter and higher: the shallow ends
-        s.add({.length = 0.08,
-               .from = midi(76) * 1.2,
-               .to = midi(76),
-               .slide = 0.015,
-               .duty = 0.25,
-               .decay = 0.03,
-               .cutoff = 4000});
+        s.add({.length = 0.08, .from = midi(76) * 1.2, .to = midi(76), .slide = 0.015, .duty = 0.25,
+               .decay = 0.03, .cutoff = 4000});
         s.add({.length = 0.08, .wave = Wave::sine, .from = midi(64), .decay = 0.035, .level = 0.5});
         break;
     case S::wall: // a soft wooden tock
-        s.add({.length = 0.045,
-               .wave = Wave::triangle,
-               .from = midi(60),
-               .to = midi(55),
-               .attack = 0.001,
-               .decay = 0.015,
-               .cutoff = 3000});
-        s.add({.length = 0.006,
-               .wave = Wave::noise,
-               .from = 8000,
-               .attack = 0.0005,
-               .decay = 0.002,
-               .level = 0.4,
-               .cutoff = 5000});
+        tock(s, 60);
         break;
     case S::ceiling: // the same, a fourth higher
-        s.add({.length = 0.045,
-               .wave = Wave::triangle,
-               .from = midi(65),
-               .to = midi(60),
-               .attack = 0.001,
-               .decay = 0.015,
-               .cutoff = 3000});
-        s.add({.length = 0.006,
-               .wave = Wave::noise,
-               .from = 8000,
-               .attack = 0.0005,
-               .decay = 0.002,
-               .level = 0.4,
-               .cutoff = 5000});
+        tock(s, 65);
         break;
     case S::brick1:
     case S::brick2:
@@ -336,65 +287,26 @@ Track make(Sound which) {
         break;
     }
     case S::blackTouch: // a dull clink of metal
-        s.add({.length = 0.07,
-               .from = 330,
-               .duty = 0.5,
-               .attack = 0.001,
-               .decay = 0.02,
+        s.add({.length = 0.07, .from = 330, .duty = 0.5, .attack = 0.001, .decay = 0.02,
                .cutoff = 2200});
-        s.add({.length = 0.07,
-               .from = 467,
-               .duty = 0.3,
-               .attack = 0.001,
-               .decay = 0.015,
-               .level = 0.7,
-               .cutoff = 2200});
-        s.add({.length = 0.012,
-               .wave = Wave::noise,
-               .from = 6000,
-               .attack = 0.0005,
-               .decay = 0.004,
-               .level = 0.5,
-               .cutoff = 4000});
+        s.add({.length = 0.07, .from = 467, .duty = 0.3, .attack = 0.001, .decay = 0.015,
+               .level = 0.7, .cutoff = 2200});
+        s.add({.length = 0.012, .wave = Wave::noise, .from = 6000, .attack = 0.0005, .decay = 0.004,
+               .level = 0.5, .cutoff = 4000});
         break;
     case S::blackBreak: // a crunch falling apart
-        s.add({.length = 0.16,
-               .wave = Wave::noise,
-               .from = 4000,
-               .to = 600,
-               .attack = 0.001,
-               .decay = 0.06,
-               .cutoff = 3500});
-        s.add({.length = 0.14,
-               .from = 400,
-               .to = 90,
-               .duty = 0.5,
-               .attack = 0.001,
-               .decay = 0.05,
-               .level = 0.7,
-               .cutoff = 2000});
+        s.add({.length = 0.16, .wave = Wave::noise, .from = 4000, .to = 600, .attack = 0.001,
+               .decay = 0.06, .cutoff = 3500});
+        s.add({.length = 0.14, .from = 400, .to = 90, .duty = 0.5, .attack = 0.001, .decay = 0.05,
+               .level = 0.7, .cutoff = 2000});
         break;
     case S::grow: // a wobbling sweep up
-        s.add({.length = 0.22,
-               .from = 220,
-               .to = 880,
-               .duty = 0.25,
-               .attack = 0.005,
-               .decay = 0.15,
-               .vibratoRate = 28,
-               .vibratoDepth = 0.5,
-               .cutoff = 3500});
+        s.add({.length = 0.22, .from = 220, .to = 880, .duty = 0.25, .attack = 0.005, .decay = 0.15,
+               .vibratoRate = 28, .vibratoDepth = 0.5, .cutoff = 3500});
         break;
     case S::shrink: // and down
-        s.add({.length = 0.22,
-               .from = 880,
-               .to = 220,
-               .duty = 0.25,
-               .attack = 0.005,
-               .decay = 0.15,
-               .vibratoRate = 28,
-               .vibratoDepth = 0.5,
-               .cutoff = 3500});
+        s.add({.length = 0.22, .from = 880, .to = 220, .duty = 0.25, .attack = 0.005, .decay = 0.15,
+               .vibratoRate = 28, .vibratoDepth = 0.5, .cutoff = 3500});
         break;
     case S::speed: // the ball calms: four steps down
         for (int i = 0; i < 4; ++i)
@@ -403,22 +315,11 @@ Track make(Sound which) {
     case S::freeze: // icy bells
         for (int i = 0; i < 3; ++i) {
             const double note[3] = {88, 95, 100};
-            s.add({.at = 0.04 * i,
-                   .length = 0.26 - 0.04 * i,
-                   .wave = Wave::sine,
-                   .from = midi(note[i]),
-                   .attack = 0.001,
-                   .decay = 0.08,
-                   .level = 0.8,
-                   .vibratoRate = 9,
-                   .vibratoDepth = 0.1});
-            s.add({.at = 0.04 * i,
-                   .length = 0.1,
-                   .wave = Wave::sine,
-                   .from = midi(note[i]) * 2.76,
-                   .attack = 0.001,
-                   .decay = 0.02,
-                   .level = 0.25});
+            s.add({.at = 0.04 * i, .length = 0.26 - 0.04 * i, .wave = Wave::sine,
+                   .from = midi(note[i]), .attack = 0.001, .decay = 0.08, .level = 0.8,
+                   .vibratoRate = 9, .vibratoDepth = 0.1});
+            s.add({.at = 0.04 * i, .length = 0.1, .wave = Wave::sine, .from = midi(note[i]) * 2.76,
+                   .attack = 0.001, .decay = 0.02, .level = 0.25});
         }
         break;
     case S::rainbow: // a sparkle of an arpeggio
@@ -428,15 +329,8 @@ Track make(Sound which) {
         }
         break;
     case S::ballLost: // a falling moan
-        s.add({.length = 0.42,
-               .from = 440,
-               .to = 110,
-               .duty = 0.5,
-               .attack = 0.005,
-               .decay = 0.25,
-               .vibratoRate = 9,
-               .vibratoDepth = 0.4,
-               .cutoff = 2500});
+        s.add({.length = 0.42, .from = 440, .to = 110, .duty = 0.5, .attack = 0.005, .decay = 0.25,
+               .vibratoRate = 9, .vibratoDepth = 0.4, .cutoff = 2500});
         break;
     case S::extraBall: { // one more ball: a bright figure
         const double notes[6] = {76, 79, 88, 84, 86, 91};
@@ -462,22 +356,10 @@ Track make(Sound which) {
         bass(s, 0.21, 48, 0.34, 0.6);
         break;
     case S::fieldPassed: // a rumble as the field goes by
-        s.add({.length = 0.45,
-               .wave = Wave::noise,
-               .from = 900,
-               .to = 150,
-               .attack = 0.01,
-               .decay = 0.2,
-               .level = 0.8,
-               .cutoff = 1500});
-        s.add({.length = 0.45,
-               .from = 196,
-               .to = 55,
-               .duty = 0.5,
-               .attack = 0.01,
-               .decay = 0.25,
-               .level = 0.8,
-               .cutoff = 1200});
+        s.add({.length = 0.45, .wave = Wave::noise, .from = 900, .to = 150, .attack = 0.01,
+               .decay = 0.2, .level = 0.8, .cutoff = 1500});
+        s.add({.length = 0.45, .from = 196, .to = 55, .duty = 0.5, .attack = 0.01, .decay = 0.25,
+               .level = 0.8, .cutoff = 1200});
         break;
     case S::select: // a menu entry
         blip(s, 0, 84, 0.045, 1, 0.25);
@@ -492,23 +374,13 @@ Track make(Sound which) {
         break;
     case S::question: // really?
         blip(s, 0, 76, 0.07, 1, 0.25);
-        s.add({.at = 0.065,
-               .length = 0.12,
-               .from = midi(79),
-               .to = midi(83),
-               .slide = 0.08,
-               .duty = 0.25,
-               .decay = 0.06,
-               .cutoff = 4000});
+        s.add({.at = 0.065, .length = 0.12, .from = midi(79), .to = midi(83), .slide = 0.08,
+               .duty = 0.25, .decay = 0.06, .cutoff = 4000});
         break;
     case S::tick: // the countdown
         s.add({.length = 0.035, .wave = Wave::sine, .from = 1320, .attack = 0.001, .decay = 0.01});
-        s.add({.length = 0.035,
-               .wave = Wave::triangle,
-               .from = 660,
-               .attack = 0.001,
-               .decay = 0.012,
-               .level = 0.6});
+        s.add({.length = 0.035, .wave = Wave::triangle, .from = 660, .attack = 0.001,
+               .decay = 0.012, .level = 0.6});
         break;
     case S::leave: // three steps down and out
         blip(s, 0.0, 79, 0.07, 1, 0.25);
@@ -529,23 +401,11 @@ Track make(Sound which) {
         lead(s, close, 79, 0.1, 0.8);
         lead(s, close + 0.1, 83, 0.1, 0.8);
         lead(s, close + 0.2, 86, 0.1, 0.8);
-        s.add({.at = close + 0.3,
-               .length = 0.7,
-               .from = midi(84),
-               .duty = 0.5,
-               .attack = 0.005,
-               .decay = 0.45,
-               .level = 0.9,
-               .vibratoRate = 5.5,
-               .vibratoDepth = 0.15,
+        s.add({.at = close + 0.3, .length = 0.7, .from = midi(84), .duty = 0.5, .attack = 0.005,
+               .decay = 0.45, .level = 0.9, .vibratoRate = 5.5, .vibratoDepth = 0.15,
                .cutoff = 3500});
-        s.add({.at = close + 0.3,
-               .length = 0.7,
-               .wave = Wave::sine,
-               .from = midi(91),
-               .attack = 0.005,
-               .decay = 0.3,
-               .level = 0.25});
+        s.add({.at = close + 0.3, .length = 0.7, .wave = Wave::sine, .from = midi(91),
+               .attack = 0.005, .decay = 0.3, .level = 0.25});
         bass(s, close, 43, 0.3);
         bass(s, close + 0.3, 36, 0.7, 0.9);
         break;
@@ -555,6 +415,8 @@ Track make(Sound which) {
     }
     return s;
 }
+
+// clang-format on
 
 } // namespace
 

@@ -113,6 +113,15 @@ TEST(SdlPort, AControllersButtonsAreTheHandheldsAndItComesAndGoes) {
     }
 }
 
+void pushKey(Uint32 type, SDL_Keycode key, SDL_Scancode code) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = code;
+    SDL_PushEvent(&e);
+}
+
 // M is the window's own key, like F11 and F12: it turns the sound off and on, each change is
 // handed on to be kept, and the game never sees the key (a recording is the same with sound
 // or without). Other letters still reach the game.
@@ -124,28 +133,16 @@ TEST(SdlSound, MTurnsTheSoundOffAndOnAndNeverReachesTheGame) {
     ASSERT_TRUE(port.platform->audio().isOpen());
     const State& s = port.game->state;
     for (const bool muted : {true, false}) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.state = SDL_PRESSED;
-        e.key.keysym.sym = SDLK_m;
-        e.key.keysym.scancode = SDL_SCANCODE_M;
-        SDL_PushEvent(&e);
+        pushKey(SDL_KEYDOWN, SDLK_m, SDL_SCANCODE_M);
         port.pump();
         EXPECT_EQ(s.keyState[keyOfLetter('M')], 0);
         EXPECT_EQ(port.platform->audio().muted(), muted);
-        e.type = SDL_KEYUP;
-        e.key.state = SDL_RELEASED;
-        SDL_PushEvent(&e);
+        pushKey(SDL_KEYUP, SDLK_m, SDL_SCANCODE_M);
         port.pump();
         EXPECT_EQ(s.keyState[keyOfLetter('M')], 0);
     }
     EXPECT_EQ(kept, (std::vector<bool>{true, false}));
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = SDLK_a;
-    e.key.keysym.scancode = SDL_SCANCODE_A;
-    SDL_PushEvent(&e);
+    pushKey(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A);
     port.pump();
     EXPECT_EQ(s.keyState[keyOfLetter('A')], 1);
 }
