@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include "shell/save_dir.h"
 #include "shell/sdl/options.h"
 #include "shell/sdl/sdl_platform.h"
+#include "shell/sdl/settings.h"
 #include "shell/sdl/single_instance.h"
 #include "shell/shell.h"
 
@@ -145,6 +148,51 @@ TEST(SdlSound, MTurnsTheSoundOffAndOnAndNeverReachesTheGame) {
     pushKey(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A);
     port.pump();
     EXPECT_EQ(s.keyState[keyOfLetter('A')], 1);
+}
+
+// The settings file is outside input: only a regular file is read, without waiting, and
+// only the lines understood count; what is written reads back the same.
+TEST(SoundSettingsFile, ReadsWhatItUnderstandsAndWritesItWhole) {
+    Folder folder;
+    const std::string file = folder.path + "/" + settingsFileName;
+    struct Case {
+        const char* text;
+        bool muted;
+        int volume;
+    };
+    const Case cases[] = {
+        {"sound off\nvolume 35\n", true, 35},
+        {"# a comment\n  sound   on  \r\nvolume 0", false, 0},
+        {"volume 101\nvolume -1\nvolume 7x\nsound maybe\nsound off extra\n", false, 80},
+        {"\xff\xfe\x00junk\nvolume 99999999999999999999\n", false, 80},
+        {"", false, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        FILE* f = std::fopen(file.c_str(), "wb");
+        std::fwrite(c.text, 1, std::strlen(c.text), f);
+        std::fclose(f);
+        SoundSettings read;
+        readSoundSettings(folder.path, read);
+        EXPECT_EQ(read.muted, c.muted);
+        EXPECT_EQ(read.volume, c.volume);
+    }
+    std::filesystem::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    SoundSettings fromFifo;
+    readSoundSettings(folder.path, fromFifo); // returns at once
+    EXPECT_EQ(fromFifo.volume, 80);
+    std::filesystem::remove(file);
+
+    std::string problem;
+    ASSERT_TRUE(writeSoundSettings(folder.path + "/new/folder", {true, 42}, problem)) << problem;
+    SoundSettings back;
+    readSoundSettings(folder.path + "/new/folder", back);
+    EXPECT_TRUE(back.muted);
+    EXPECT_EQ(back.volume, 42);
+    std::filesystem::create_directory(file); // a folder in the file's place
+    EXPECT_FALSE(writeSoundSettings(folder.path, {false, 10}, problem));
+    EXPECT_NE(problem.find(file), std::string::npos) << problem;
 }
 
 // No sound to be had: the game says so once and plays on, frame after frame.
