@@ -6,6 +6,8 @@ packages=(build-essential cmake pkg-config python3 libgtest-dev libgmock-dev lib
           scdoc man-db dpkg-dev lintian desktop-file-utils appstream)
 # The browser page: Debian's emscripten builds it; chromium, its driver and Selenium test it.
 packages+=(emscripten chromium chromium-driver python3-selenium)
+# Measuring the sounds (peak, loudness, spectrograms) by hand: sox.
+packages+=(sox)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

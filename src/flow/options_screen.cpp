@@ -7,17 +7,20 @@ namespace {
 
 // A difficulty preset: its tap box, its six values and its word on a red box.
 struct Preset {
+    Event chosen;
     TapBox box;
     double capsuleFallStep, descentBase;
     int32_t speedUpInterval, maxBallSpeed, hardBrickHits, frameInterval;
     Word red;
 };
 
+// clang-format off
 constexpr Preset presets[] = {
-    {{106, 151, 90, 104}, 2.0, 0.1, 20, 5, 5, 25, {314, 56, 45, 14, 106, 110}},   // Easy
-    {{106, 173, 120, 132}, 3.0, 0.3, 10, 5, 25, 10, {360, 54, 67, 12, 106, 140}}, // Normal
-    {{106, 150, 150, 162}, 3.0, 0.4, 0, 7, 45, 0, {217, 55, 44, 12, 106, 170}},   // Hard
+    {Event::easy,   {106, 151,  90, 104}, 2.0, 0.1, 20, 5,  5, 25, {314, 56, 45, 14, 106, 110}},
+    {Event::normal, {106, 173, 120, 132}, 3.0, 0.3, 10, 5, 25, 10, {360, 54, 67, 12, 106, 140}},
+    {Event::hard,   {106, 150, 150, 162}, 3.0, 0.4,  0, 7, 45,  0, {217, 55, 44, 12, 106, 170}},
 };
+// clang-format on
 
 // The fixed words, drawn in this order.
 constexpr Word words[] = {
@@ -37,9 +40,11 @@ constexpr TapBox continueBox = {67, 173, 178, 207};
 void optionsScreen(Game& game) {
     State& s = game.state;
 
-    // The tap stays where it is, so its preset is applied again on every frame.
+    // The tap stays where it is, so its preset is applied again on every frame; it is
+    // chosen only in the frame after the tap.
     for (const Preset& p : presets) {
         if (!tapIn(s, p.box)) continue;
+        if (game.tapArrived) game.events.note(p.chosen);
         s.capsuleFallStep = p.capsuleFallStep;
         s.descentBase = p.descentBase;
         s.speedUpInterval = p.speedUpInterval;
@@ -52,12 +57,16 @@ void optionsScreen(Game& game) {
     // The grey letters go over the red box; the black around them is transparent.
     for (const Word& w : words) drawWord(game, w);
 
-    if (tapIn(s, exitBox)) s.gameState = stateTitle;
+    if (tapIn(s, exitBox)) {
+        s.gameState = stateTitle;
+        game.events.note(Event::optionsExit);
+    }
     // Continue only with a stage code: anything else (no save yet, a bad file) would leave
     // the game in a state with no screen and no way out.
     if (tapIn(s, continueBox) && isSetupCode(s.loadedStage)) {
         s.gameState = s.loadedStage;
         s.saveExtra = s.loadedExtra;
+        game.events.note(Event::continueStage);
     }
 }
 

@@ -5,6 +5,7 @@
 namespace sg {
 
 void runFrame(Game& game) {
+    game.events = {};
     beginPicture(game);
     // The state is read once: a change made during the frame takes effect on the next one.
     const int32_t state = game.state.gameState;
@@ -24,6 +25,8 @@ void runFrame(Game& game) {
     }
     // Any other code: the frame stays black, and the state never changes.
     endPicture(game);
+    if (state == statePlay && game.state.gameState == stateEnding) game.events.note(Event::ending);
+    game.tapArrived = false;
 
     // A game that has just ended (lost, given up, or played to its ending) leaves the title
     // no tap to act on. With a mouse the paddle follows the pointer without a click, so the

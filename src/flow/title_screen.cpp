@@ -56,9 +56,16 @@ void titleScreen(Game& game) {
 
     readSaveFile(game);
 
-    if (tapIn(s, startBox)) s.gameState = setupCodeOfStage(1);
-    if (tapIn(s, optionBox)) s.gameState = stateOptions;
+    if (tapIn(s, startBox)) {
+        s.gameState = setupCodeOfStage(1);
+        game.events.note(Event::start);
+    }
+    if (tapIn(s, optionBox)) {
+        s.gameState = stateOptions;
+        game.events.note(Event::options);
+    }
     if (tapIn(s, exitBox)) {
+        game.events.note(Event::exit);
         s.extraBallCounter = 0;
         resetScore(s);
         s.savedExtra = s.saveExtra;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "game/events.h"
 #include "game/state.h"
 #include "gfx/blit.h"
 #include "gfx/image.h"
@@ -42,6 +43,11 @@ struct Game {
     // covers the whole buffer with opaque pixels (the play background) makes it needless.
     // Beside the record, not in it: it is no part of the game.
     bool clearPending = false;
+    // What happened in the last frame run, for sound and statistics (events.h).
+    FrameEvents events;
+    // A touch-down arrived since the last frame. The last tap stays where it was, and a menu
+    // acts on it in every frame; only a new one is a choice to be heard.
+    bool tapArrived = false;
 };
 
 // The frame's picture: beginPicture puts off the clear of the back buffer, the first drawing

@@ -24,7 +24,9 @@ void capLives(State& s) {
     if (s.lives >= 0 && s.lives <= 4) s.livesDigitOffset = livesDigitOffsets[s.lives];
 }
 
-void loseBall(State& s) {
+void loseBall(Game& game) {
+    State& s = game.state;
+    game.events.note(Event::ballLost);
     s.paddleMode = 0;
     s.paddleAnimFrame = 0;
     s.descentFrozen = 0;
@@ -108,12 +110,16 @@ void updateRestingBall(Game& game) {
             s.gameState = stateTitle;
             s.waitTimer = 0.0;
             saveStageBeingPlayed(game);
+            game.events.note(Event::gameOver);
         }
     }
     capLives(s);
     s.brickReachedPaddle = 0;
     // The banner's ten frames hold the ball.
-    if (s.stageFrame > 9 && (s.keyState[keyUp] != 0 || s.actionKeyDown == 1)) s.ballLaunched = 1;
+    if (s.stageFrame > 9 && (s.keyState[keyUp] != 0 || s.actionKeyDown == 1)) {
+        s.ballLaunched = 1;
+        game.events.note(Event::launch);
+    }
     drawBrickGrid(game);
     s.ballX = s.pointerX + 23;
     s.ballY = s.paddleY - 5;
@@ -130,6 +136,7 @@ void updateBallInFlight(Game& game) {
             saveStageBeingPlayed(game);
             s.gameState = stateTitle;
             s.waitTimer = 0.0;
+            game.events.note(Event::gameOver);
         }
     }
     capLives(s);
@@ -146,6 +153,7 @@ void updateBallInFlight(Game& game) {
         s.fieldOffset = 0.0;
         s.waitTimer = 0.0;
         s.gameState = s.currentStage + 1;
+        game.events.note(Event::fieldPassed);
     }
 
     // The count is tested before it grows, so a pause that starts from 0 lasts 502 frames.
@@ -192,7 +200,7 @@ void updateBallInFlight(Game& game) {
     if (s.paddleMode == 1) s.paddleX = s.pointerX + 3;
     if (s.paddleMode == 2) s.paddleX = s.pointerX - 17;
 
-    if (s.ballY > 309 || s.brickReachedPaddle == 1) loseBall(s);
+    if (s.ballY > 309 || s.brickReachedPaddle == 1) loseBall(game);
 
     applyWallRules(game);
 }
@@ -202,10 +210,13 @@ void applyWallRules(Game& game) {
     for (const WallRule& rule : wallRules) {
         if (s.ballDirX != rule.dirX || s.ballDirY != rule.dirY.of(s) || !atEdge(s, rule.edge))
             continue;
-        if (rule.edge == Edge::ceiling)
+        if (rule.edge == Edge::ceiling) {
             s.ballDirY = rule.newDir;
-        else
+            game.events.note(Event::ceiling);
+        } else {
             s.ballDirX = rule.newDir;
+            game.events.note(Event::wall);
+        }
     }
 }
 

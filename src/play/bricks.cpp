@@ -141,19 +141,23 @@ void collideBricks(Game& game) {
 
     // Black bricks first, in either ball mode. One touch counter serves all black bricks of
     // the stage and is never reset on a break, so after the first break every touch breaks.
+    FrameEvents& events = game.events;
     scanProbes(
         s, probes, cells, [](int32_t kind) { return kind == blackBrick; },
-        [&s](int32_t& kind, int p) {
+        [&s, &events](int32_t& kind, int p) {
             ++s.hardBrickHitCount;
             if (s.hardBrickHitCount >= s.hardBrickHits) kind = 0;
+            events.note(kind == 0 ? Event::blackBreak : Event::blackTouch);
             turnBall(s, p);
         });
 
     checkReachedPaddle(s, cells);
-    scanProbes(s, probes, cells, isColoured, [&s](int32_t& kind, int p) {
+    scanProbes(s, probes, cells, isColoured, [&s, &events](int32_t& kind, int p) {
         kind = 0;
         ++s.bricksBroken;
-        awardPoint(s);
+        events.note(Event::brick);
+        ++events.bricks;
+        if (awardPoint(s)) events.note(Event::extraBall);
         // The piercing ball goes on through coloured bricks.
         if (s.ballMode == 0) turnBall(s, p);
     });

@@ -12,6 +12,10 @@ enum Capsule { capsuleLong, capsuleSpeed, capsuleShort, capsuleFreeze, capsuleRa
 enum PaddleMode { paddleNormal, paddleLong, paddleShort };
 constexpr int32_t longestPaddleFrame = 3, shortestPaddleFrame = -2;
 
+constexpr Event capsuleEvents[capsuleCount] = {Event::capsuleLong, Event::capsuleSpeed,
+                                               Event::capsuleShort, Event::capsuleFreeze,
+                                               Event::capsuleRainbow};
+
 // A caught capsule leaves play: parked off screen, beyond the paddle's reach.
 void park(State& s, int i) {
     s.capsuleX[i] = 300;
@@ -43,18 +47,25 @@ void buildCapsuleBoxes(Game& game) {
 // capsule parked by one test is still caught by a later test of the same box.
 void catchCapsules(Game& game) {
     State& s = game.state;
+    FrameEvents& events = game.events;
     auto caught = [&s](int i) { return touches(s.paddleBody, s.capsuleBoxes[i]); };
-    auto take = [&s](int i) {
+    auto take = [&s, &events](int i) {
         park(s, i);
-        awardPoint(s);
+        if (awardPoint(s)) events.note(Event::extraBall);
+        events.note(capsuleEvents[i]);
+    };
+    auto setMode = [&s, &events](int32_t mode) {
+        if (s.paddleMode != mode)
+            events.note(mode == paddleLong ? Event::paddleGrow : Event::paddleShrink);
+        s.paddleMode = mode;
     };
 
     if (caught(capsuleLong)) {
-        s.paddleMode = paddleLong;
+        setMode(paddleLong);
         take(capsuleLong);
     }
     if (caught(capsuleShort)) {
-        s.paddleMode = paddleShort;
+        setMode(paddleShort);
         take(capsuleShort);
     }
     // The speed capsule is tested twice and scores twice: the reset is asked for, then the

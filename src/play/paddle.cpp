@@ -61,6 +61,10 @@ void buildPaddleZones(Game& game) {
 void applyPaddleHits(Game& game) {
     State& s = game.state;
     const Rect ballBox = {s.ballX + 2, s.ballY + 2, s.ballX + 10, s.ballY + 10};
+    // A ball still touching the zones in the frame after its bounce is sent off again; only
+    // a ball that came down on them is a bounce to be heard.
+    const bool cameDown = s.ballDirY < 0;
+    int sentBy = 0;
     // Every touched zone applies in turn, so of two neighbours the right-hand one decides.
     for (int z = 0; z < 8; ++z) {
         if (!touches(ballBox, s.hitZones[z])) continue;
@@ -68,6 +72,11 @@ void applyPaddleHits(Game& game) {
         s.speedBonusY = 1.0;
         s.ballDirX = zoneBounces[z].dirX;
         s.ballDirY = zoneBounces[z].dirY.of(s);
+        sentBy = z + 1;
+    }
+    if (sentBy != 0 && cameDown) {
+        game.events.note(sentBy == 1 || sentBy == 8 ? Event::paddleEdge : Event::paddle);
+        game.events.paddleZone = sentBy;
     }
 }
 

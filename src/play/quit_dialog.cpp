@@ -46,6 +46,7 @@ void stepCountdown(Game& game) {
     State& s = game.state;
     if (++s.quitCountdownFrames < framesPerFigure) return;
     ++s.quitCountdownIndex;
+    game.events.note(Event::countdown);
     if (s.quitCountdownRow == 0 && s.quitCountdownIndex == figuresInFirstRow) {
         s.quitCountdownRow = secondRow;
         s.quitCountdownIndex = 0;
@@ -55,6 +56,7 @@ void stepCountdown(Game& game) {
         // stay as they are until the next stage setup.
         s.quitCountdownIndex = figuresInSecondRow;
         leaveToTitle(game);
+        game.events.note(Event::countdownOut);
     }
     s.quitCountdownFrames = 0;
 }
@@ -64,7 +66,10 @@ void stepCountdown(Game& game) {
 void updateQuitDialog(Game& game) {
     State& s = game.state;
     // The last tap is never cleared, so this holds in every frame until the next tap.
-    if (exitButtonBox.holds(s)) s.quitDialogOpen = 1;
+    if (exitButtonBox.holds(s)) {
+        if (s.quitDialogOpen != 1) game.events.note(Event::quitOpen);
+        s.quitDialogOpen = 1;
+    }
     if (s.quitDialogOpen != 1) return;
 
     stepCountdown(game);
@@ -75,8 +80,12 @@ void updateQuitDialog(Game& game) {
     if (yesBox.holds(s)) {
         leaveToTitle(game);
         closeDialog(s);
+        game.events.note(Event::quitYes);
     }
-    if (noBox.holds(s)) closeDialog(s);
+    if (noBox.holds(s)) {
+        closeDialog(s);
+        game.events.note(Event::quitNo);
+    }
 }
 
 } // namespace sg

@@ -14,13 +14,12 @@
 namespace sg {
 
 DirectorySaveStore::DirectorySaveStore(std::string folder)
-    : folder_(std::move(folder)), path_(folder_ + "/" + saveFileName),
-      temporaryTemplate_(folder_ + "/." + saveFileName + ".XXXXXX") {}
+    : folder_(std::move(folder)), path_(folder_ + "/" + saveFileName) {}
 
-int DirectorySaveStore::read(uint8_t* buffer, int capacity) {
+int readRegularFile(const std::string& path, uint8_t* buffer, int capacity) {
     // Without O_NONBLOCK, opening a FIFO would wait for a writer, and the title screen reads
-    // the file on every frame.
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // the save file on every frame.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -38,6 +37,10 @@ int DirectorySaveStore::read(uint8_t* buffer, int capacity) {
     return total;
 }
 
+int DirectorySaveStore::read(uint8_t* buffer, int capacity) {
+    return readRegularFile(path_, buffer, capacity);
+}
+
 bool makeFolders(const std::string& folder) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
@@ -47,18 +50,20 @@ bool makeFolders(const std::string& folder) {
     return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-bool DirectorySaveStore::write(const uint8_t* data, int size) {
-    auto lost = [this](const std::string& what, const std::string& path) {
+bool writeFileWhole(const std::string& folder, const std::string& name, const uint8_t* data,
+                    int size, std::string& problem) {
+    auto lost = [&problem](const std::string& what, const std::string& path) {
         const char* why = std::strerror(errno);
-        lastProblem_.assign("cannot ").append(what).append(" ").append(path).append(": ");
-        lastProblem_.append(why);
+        problem.assign("cannot ").append(what).append(" ").append(path).append(": ");
+        problem.append(why);
         return false;
     };
-    if (!makeFolders(folder_)) return lost("create the folder", folder_);
-    std::vector<char> name(temporaryTemplate_.begin(), temporaryTemplate_.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return lost("create a file in", folder_);
+    if (!makeFolders(folder)) return lost("create the folder", folder);
+    const std::string path = folder + "/" + name;
+    // mkstemp's template: the file's name after a dot, and six characters it fills in.
+    std::string temporary = folder + "/." + name + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return lost("create a file in", folder);
     bool ok = true;
     for (int done = 0; ok && done < size;) {
         const ssize_t n = ::write(fd, data + done, static_cast<size_t>(size - done));
@@ -71,23 +76,27 @@ bool DirectorySaveStore::write(const uint8_t* data, int size) {
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
-        lost("write", name.data());
-        ::unlink(name.data());
+        lost("write", temporary);
+        ::unlink(temporary.c_str());
         return false;
     }
-    if (::rename(name.data(), path_.c_str()) != 0) {
-        lost("replace", path_);
-        ::unlink(name.data());
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        lost("replace", path);
+        ::unlink(temporary.c_str());
         return false;
     }
     // Make the rename itself durable.
-    const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
-    lastProblem_.clear();
+    problem.clear();
     return true;
+}
+
+bool DirectorySaveStore::write(const uint8_t* data, int size) {
+    return writeFileWhole(folder_, saveFileName, data, size, lastProblem_);
 }
 
 int DirectorySaveStore::removeStaleTemporaries() {

@@ -29,11 +29,20 @@ class DirectorySaveStore : public SaveStore {
   private:
     std::string folder_;
     std::string path_;
-    std::string temporaryTemplate_;
     std::string lastProblem_;
 };
 
 // Creates a folder and its missing parents, private to the user. True when it exists.
 bool makeFolders(const std::string& folder);
+
+// Reads up to capacity bytes of a regular file, without waiting: a FIFO, a device or a
+// folder in the file's place counts as no file at all (-1), as a missing one does.
+int readRegularFile(const std::string& path, uint8_t* buffer, int capacity);
+
+// Replaces the file `name` in folder (made when missing) with data, whole: written to a
+// temporary file beside it, flushed to disk and renamed over it, so a crash leaves the old
+// content or the new, never a torn file. On failure, problem says what and why.
+bool writeFileWhole(const std::string& folder, const std::string& name, const uint8_t* data,
+                    int size, std::string& problem);
 
 } // namespace sg

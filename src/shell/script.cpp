@@ -26,7 +26,7 @@ constexpr VerbSpec verbs[] = {
     {"clock", Verb::clock, 1, 1, true},   {"pump", Verb::pump, 0, 0, true},
     {"seed", Verb::seed, 1, 1, true},     {"savefile", Verb::savefile, -1, -1, true},
     {"expect", Verb::expect, 2, 3, true}, {"stats", Verb::stats, 0, 0, false},
-    {"bot", Verb::bot, 1, 2, false},
+    {"bot", Verb::bot, 1, 2, false},      {"sounds", Verb::sounds, 0, 0, false},
 };
 
 const VerbSpec& specOf(Verb verb) {
@@ -249,6 +249,7 @@ struct Reader {
         case Verb::hash:
         case Verb::pump:
         case Verb::stats:
+        case Verb::sounds:
             return true;
         case Verb::bot: {
             const std::string_view what = words[1];
@@ -406,6 +407,7 @@ std::string formatCommand(const Command& c) {
     case Verb::hash:
     case Verb::pump:
     case Verb::stats:
+    case Verb::sounds:
         break;
     }
     return line;

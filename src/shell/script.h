@@ -31,6 +31,7 @@ enum class Verb {
     expect,   // expect NAME [INDEX] VALUE | expect hash HEX
     stats,    // stats (the simulator's)
     bot,      // bot on|off|start PRESET (the simulator's)
+    sounds,   // sounds: the last frame's events (the simulator's)
 };
 
 enum class BotOrder { on, off, startEasy, startNormal, startHard };

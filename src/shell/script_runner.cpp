@@ -199,6 +199,7 @@ int ScriptRunner::run(const Command& c, std::ostream& out, std::ostream& err,
         return 0;
     case Verb::stats:
     case Verb::bot:
+    case Verb::sounds:
         break;
     }
     if (otherCommand) return otherCommand(c, out, err, where);

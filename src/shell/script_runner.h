@@ -43,7 +43,7 @@ class ScriptRunner {
     // Writes the back buffer as a PNG; without it `png` fails.
     std::function<bool(const std::string& path, const uint16_t* pixels, std::string& error)>
         writePng;
-    // The simulator's own commands (stats, bot).
+    // The simulator's own commands (stats, bot, sounds).
     std::function<int(const Command&, std::ostream& out, std::ostream& err, std::string_view where)>
         otherCommand;
 

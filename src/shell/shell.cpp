@@ -197,6 +197,7 @@ int64_t windowProc(Shell& shell, const Message& message) {
     case MessageKind::StylusDown:
         s.tapX = heldPosition(message.x);
         s.tapY = heldPosition(message.y);
+        shell.game.tapArrived = true;
         return 0;
     case MessageKind::FocusLost:
         shell.platform.suspend();
@@ -246,6 +247,7 @@ uint32_t msUntilNextFrame(const Shell& shell) {
 
 void runAndPresent(Shell& shell) {
     runFrame(shell.game);
+    if (shell.onFrameRun) shell.onFrameRun(shell.game);
     presentFrame(shell);
     ++shell.framesShown;
 }

@@ -106,6 +106,8 @@ struct Shell {
     ScriptRunner* replayRunner = nullptr;
     // Called once when the replay has run out and the player takes over.
     std::function<void()> onReplayEnded;
+    // Called after every frame has run, before it is shown: a front end plays its sounds.
+    std::function<void(const Game&)> onFrameRun;
     uint32_t lastShownTick = 0;     // when the last frame of a replay was shown
     uint32_t lastRecorderWrite = 0; // when the recorder last wrote out its frame count
 };

@@ -1,4 +1,5 @@
-// smallgame-sim [--save-dir DIR] [--seed N] [--bot] [--record FILE] [SCRIPT | -]
+// smallgame-sim [--save-dir DIR] [--seed N] [--bot] [--record FILE] [--sound-wav FILE]
+//               [SCRIPT | -]
 // smallgame-sim --check FILE [--hashes FILE] [--write-hashes FILE] [--save-dir DIR]
 #include <algorithm>
 #include <cstdio>
@@ -20,11 +21,14 @@ int usage(const char* error) {
     if (error) std::fprintf(stderr, "smallgame-sim: %s\n", error);
     std::fprintf(
         error ? stderr : stdout,
-        "usage: smallgame-sim [--save-dir DIR] [--seed N] [--bot] [--record FILE] [SCRIPT | -]\n"
+        "usage: smallgame-sim [--save-dir DIR] [--seed N] [--bot] [--record FILE]\n"
+        "                     [--sound-wav FILE] [SCRIPT | -]\n"
         "       smallgame-sim --check FILE [--hashes FILE] [--write-hashes FILE]\n"
         "Runs a script of simulator commands (one a line) against the game, headless.\n"
         "  --bot            the bot plays from the start ('bot on')\n"
         "  --record FILE    write what changes the game to FILE, as a replayable recording\n"
+        "  --sound-wav FILE mix the sounds of the frames run into FILE (a WAV), each frame\n"
+        "                   as long as the desktop game would show it\n"
         "  --check FILE     replay FILE and compare its last frame with the hash on its\n"
         "                   '# final-hash HEX' line; with --hashes, every frame with the\n"
         "                   list there (one hash a line), naming the first that differs\n"
@@ -61,7 +65,8 @@ int main(int argc, char** argv) {
         if (arg == "--bot") {
             options.bot = true;
         } else if (arg == "--save-dir" || arg == "--seed" || arg == "--record" ||
-                   arg == "--check" || arg == "--hashes" || arg == "--write-hashes") {
+                   arg == "--check" || arg == "--hashes" || arg == "--write-hashes" ||
+                   arg == "--sound-wav") {
             if (i + 1 >= argc) return usage((arg + " needs a value").c_str());
             const std::string value = argv[++i];
             if (arg == "--save-dir") {
@@ -74,6 +79,8 @@ int main(int argc, char** argv) {
                 hashesPath = value;
             } else if (arg == "--write-hashes") {
                 writeHashesPath = value;
+            } else if (arg == "--sound-wav") {
+                options.soundWav = value;
             } else {
                 char* end = nullptr;
                 errno = 0;
@@ -161,6 +168,10 @@ int main(int argc, char** argv) {
             }
         }
         sim.finishRecording();
+        if (!sim.finishSoundTrack()) {
+            std::fprintf(stderr, "smallgame-sim: cannot write %s\n", options.soundWav.c_str());
+            status = status ? status : 2;
+        }
         const std::string finalHash = sg::hexHash(sg::frameHash(sim.game().backBuffer));
         if (!writeHashesPath.empty()) {
             std::ofstream out(writeHashesPath);

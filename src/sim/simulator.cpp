@@ -5,6 +5,8 @@
 #include <ostream>
 
 #include "png/png.h"
+#include "sound/mixer.h"
+#include "sound/wav_file.h"
 
 namespace sg {
 
@@ -15,6 +17,40 @@ bool isColouredBrick(int32_t kind) {
 }
 
 } // namespace
+
+// The sounds of the frames run, mixed at the pace the desktop game shows them.
+struct Simulator::SoundTrack {
+    WavFile file;
+    SoundPlanner planner;
+    Mixer mixer;
+    uint64_t elapsedMs = 0, written = 0;
+    bool ok = true;
+
+    void mixUntil(uint64_t samples) {
+        int16_t buffer[1024];
+        while (written < samples) {
+            const int n = static_cast<int>(std::min<uint64_t>(samples - written, 1024));
+            mixer.mix(buffer, n);
+            file.write(buffer, n);
+            written += static_cast<uint64_t>(n);
+        }
+    }
+    void frame(const Game& game) {
+        mixer.start(planner.plan(game.events));
+        // The pacer's gap after this frame, as a front end keeps it (a hand-set interval is
+        // held to a second).
+        const uint32_t interval = static_cast<uint32_t>(game.state.frameInterval);
+        elapsedMs +=
+            std::clamp<uint32_t>(interval < 1000 ? interval + 1 : 1000, defaultMinFrameGap, 1000);
+        mixUntil(elapsedMs * soundSampleRate / 1000);
+    }
+    bool finish() {
+        // Up to three seconds more, while anything still sounds.
+        for (int i = 0; i < 30 && (i == 0 || mixer.playing() > 0); ++i)
+            mixUntil(written + soundSampleRate / 10);
+        return file.close() && ok;
+    }
+};
 
 const Images& sharedImages() {
     static const Images* images = [] {
@@ -47,6 +83,10 @@ Simulator::Simulator(const SimulatorOptions& options)
                                    std::string_view where) {
         return simulatorCommand(c, out, err, where);
     };
+    if (!options.soundWav.empty()) {
+        soundTrack_ = std::make_unique<SoundTrack>();
+        soundTrack_->ok = soundTrack_->file.open(options.soundWav, soundSampleRate);
+    }
     if (options.bot) {
         bot_ = std::make_unique<Bot>(options.seed);
         botOn_ = true;
@@ -69,12 +109,29 @@ void Simulator::send(const Message& m) {
     windowProc(*shell_, m);
 }
 
+bool Simulator::finishSoundTrack() {
+    return !soundTrack_ || soundTrack_->finish();
+}
+
 void Simulator::finishRecording() {
     if (recorder_) recorder_->finish(shell_->framesShown, frameHash(game_->backBuffer));
 }
 
+std::string eventsJson(const FrameEvents& events) {
+    std::string json = "[";
+    for (int e = 0; e < eventCount; ++e) {
+        if (!events.has(static_cast<Event>(e))) continue;
+        if (json.size() > 1) json += ',';
+        json.append("\"").append(eventNames[e]).append("\"");
+    }
+    return json + "]";
+}
+
 void Simulator::observe(int32_t gameStateBefore, int32_t ballLaunchedBefore) {
     const State& s = game_->state;
+    for (int e = 0; e < eventCount; ++e)
+        if (game_->events.has(static_cast<Event>(e))) ++stats_.events[e];
+    if (soundTrack_) soundTrack_->frame(*game_);
     if (gameStateBefore == statePlay) {
         if (ballLaunchedBefore == 1 && s.ballLaunched == 0) ++stats_.ballsLost;
         if (s.gameState == s.currentStage + 1) {
@@ -103,6 +160,10 @@ int Simulator::runLine(std::string_view line, int lineNumber, std::ostream& out,
 int Simulator::simulatorCommand(const Command& c, std::ostream& out, std::ostream&,
                                 std::string_view) {
     const State& s = game_->state;
+    if (c.verb == Verb::sounds) {
+        out << eventsJson(game_->events) << "\n" << std::flush;
+        return 0;
+    }
     if (c.verb == Verb::stats) {
         const int32_t points = s.scoreDigits[0] * 1000 + s.scoreDigits[1] * 100 +
                                s.scoreDigits[2] * 10 + s.scoreDigits[3];
@@ -111,8 +172,10 @@ int Simulator::simulatorCommand(const Command& c, std::ostream& out, std::ostrea
             << ",\"ballsLost\":" << stats_.ballsLost << ",\"gamesStarted\":" << stats_.gamesStarted
             << ",\"gamesOver\":" << stats_.gamesOver << ",\"endings\":" << stats_.endings
             << ",\"score\":" << points << ",\"lives\":" << s.lives
-            << ",\"gameState\":" << s.gameState << "}\n"
-            << std::flush;
+            << ",\"gameState\":" << s.gameState << ",\"sounds\":{";
+        for (int e = 0; e < eventCount; ++e)
+            out << (e ? ",\"" : "\"") << eventNames[e] << "\":" << stats_.events[e];
+        out << "}}\n" << std::flush;
         return 0;
     }
     // The bot.

@@ -27,6 +27,9 @@ struct SimulatorOptions {
     // When set, everything that changes the game is written here in the script language,
     // as the desktop game records: a replay of it gives the same frames without the bot.
     std::ostream* record = nullptr;
+    // When set, the sounds of every frame run are mixed into this WAV file, each frame
+    // lasting as long as the desktop game would show it.
+    std::string soundWav = {};
 };
 
 // What the simulator saw happen, counted between frames from the record.
@@ -38,6 +41,7 @@ struct SimulatorStats {
     uint64_t gamesStarted = 0;
     uint64_t gamesOver = 0; // back to the title from play: no balls left, or quit
     uint64_t endings = 0;
+    uint64_t events[eventCount] = {}; // frames in which each event happened
 };
 
 class Simulator {
@@ -61,6 +65,9 @@ class Simulator {
     void collectFrameHashes(std::vector<uint64_t>* hashes) { runner_->frameHashes = hashes; }
     // Ends the recording: the last frames' count, the frame count and the final hash.
     void finishRecording();
+    // Lets the last sounds ring out and closes the WAV file. False when it could not be
+    // written whole.
+    bool finishSoundTrack();
 
   private:
     int simulatorCommand(const Command& c, std::ostream& out, std::ostream& err,
@@ -77,7 +84,12 @@ class Simulator {
     SimulatorStats stats_;
     std::unique_ptr<Bot> bot_;
     bool botOn_ = false;
+    struct SoundTrack;
+    std::unique_ptr<SoundTrack> soundTrack_;
 };
+
+// The JSON list of the events noted in a frame, by name: ["brick","wall"].
+std::string eventsJson(const FrameEvents& events);
 
 // The shared images, loaded once per process.
 const Images& sharedImages();

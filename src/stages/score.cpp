@@ -13,7 +13,7 @@ void resetScore(State& s) {
     for (int32_t& digit : s.scoreDigits) digit = 0;
 }
 
-void awardPoint(State& s) {
+bool awardPoint(State& s) {
     int32_t* d = s.scoreDigits; // thousands, hundreds, tens, units
     // Four digits are all there is room for: the score stops at 9999.
     if (!(d[0] == 9 && d[1] == 9 && d[2] == 9 && d[3] == 9)) {
@@ -31,15 +31,19 @@ void awardPoint(State& s) {
             d[0] += 1;
         }
     }
-    advanceExtraBallCounter(s);
+    return advanceExtraBallCounter(s);
 }
 
-void advanceExtraBallCounter(State& s) {
+bool advanceExtraBallCounter(State& s) {
     s.extraBallCounter += 1;
     if (s.extraBallCounter >= 1000) s.extraBallCounter = 0;
     // The wrap to 0 gives nothing. Play caps lives at 4 at the start of the next frame.
-    for (int32_t due : extraBallPoints)
-        if (s.extraBallCounter == due) s.lives += 1;
+    for (int32_t due : extraBallPoints) {
+        if (s.extraBallCounter != due) continue;
+        s.lives += 1;
+        return true;
+    }
+    return false;
 }
 
 } // namespace sg

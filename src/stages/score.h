@@ -6,7 +6,8 @@
 namespace sg {
 
 void resetScore(State& s);
-void awardPoint(State& s);
-void advanceExtraBallCounter(State& s);
+// Both return true when the point gave the player a ball.
+bool awardPoint(State& s);
+bool advanceExtraBallCounter(State& s);
 
 } // namespace sg

@@ -180,6 +180,7 @@ void applyStageRules(Game& game) {
     const int n = stageOfSetupCode(s.currentStage);
     const StageRow& stage = stageTable[n - 1];
 
+    if (s.stageFrame == 1) game.events.note(Event::stageBanner);
     if (s.stageFrame >= 1 && s.stageFrame <= 10) {
         drawSprite(game, 80, 160, 67, 16, 360, 71);
         drawSprite(game, 150, 160, stage.bannerNumberWidth, 12, stage.bannerNumberX, 1);
@@ -202,6 +203,7 @@ void applyStageRules(Game& game) {
         s.ballColourCycling = 0;
         s.stageFrame = 0;
         s.gameState = s.currentStage + 1; // 61, the ending, after stage 10
+        game.events.note(Event::stageClear);
     }
 }
 

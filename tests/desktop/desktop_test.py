@@ -2,7 +2,7 @@
 """The desktop game in a real X server (Xvfb of its own), driven with real X input (xdotool).
 
     desktop_test.py CASE      CASE: options | window | start | single | hostile | endings |
-                                    screen
+                                    screen | sound
 
 SMALLGAME and SMALLGAME_SIM name the two programs. Exits 0 on success, 1 on failure and 77
 (a skip) only when no X server can be started here at all.
@@ -108,6 +108,9 @@ class Home:
             self.env[name] = path
         if display:
             self.env["DISPLAY"] = display
+        # A sound device that plays nowhere: tests make no noise on a developer's machine.
+        # The sound case chooses its own.
+        self.env["SDL_AUDIODRIVER"] = "dummy"
 
     def path(self, *parts):
         return os.path.join(self.root, *parts)
@@ -261,6 +264,8 @@ def case_options(root):
         (["--replay", "/dev/null"], "it is empty"),
         (["--replay", junk_recording], "\\x1b[2J\\x00"),  # escaped, not sent raw
         (["--scale", "\x1b[31m"], "\\x1b[31m"),
+        (["--volume", "101"], "--volume"), (["--volume", "-1"], "--volume"),
+        (["--volume"], "--volume"), (["--mute=yes"], "--mute"),
     ]
     for args, named in bad:
         r = run(*args)
@@ -601,9 +606,103 @@ def case_screen(root):
             wm.wait()
 
 
+def audio_onsets(path, rate, channels):
+    """The times (seconds) at which sound begins after at least 60 ms of silence, in a raw
+    file of 16-bit samples as SDL's disk driver writes them."""
+    with open(path, "rb") as f:
+        data = f.read()
+    count = len(data) // 2
+    samples = struct.unpack("<%dh" % count, data[:2 * count])
+    window = rate // 200 * channels  # 5 ms
+    onsets, quiet = [], 12
+    for start in range(0, count - window, window):
+        loud = max(abs(v) for v in samples[start:start + window]) > 200
+        if loud and quiet >= 12:
+            onsets.append(start / channels / rate)
+        quiet = 0 if loud else quiet + 1
+    return onsets, count / channels / rate
+
+
+def case_sound(root):
+    """The window's sound through SDL's disk driver: silence until the event, sound at it; M,
+    --mute and --volume kept for the next start; no sound device at all leaves the game
+    running."""
+    # The title for 40 frames, START, the 31 frames of the stage's first setup, the banner.
+    with Xvfb() as x:
+        home = Home(root, x.display)
+        scene = home.path("scene.rec")
+        with open(scene, "w") as f:
+            f.write("# smallgame recording 1\nseed 1\nframe 40\ntap 122 215\nframe 70\n")
+        out = home.path("audio.raw")
+        env = dict(home.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=out)
+        run = subprocess.run([GAME, "--scale", "1", "--replay", scene, "--quit-after-frames",
+                              "110", "--volume", "100"], env=env, capture_output=True,
+                             text=True, timeout=120)
+        check(run.returncode == 0, "the scene plays: " + run.stderr)
+        check("no sound" not in run.stderr, "the disk driver gives sound: " + run.stderr)
+        # The driver writes what the device asked for: 16-bit, mono, at 48000 samples a
+        # second unless it chose another rate (SDL's disk driver keeps what is asked).
+        onsets, length = audio_onsets(out, 48000, 1)
+        check(length > 2.5, "the device played all along: %.2f s" % length)
+        check(len(onsets) >= 2, "two sounds, START and the banner: %s" % onsets)
+        # Silence through the title's 40 frames (26 ms each), then START's sound.
+        check(onsets[0] > 40 * 0.026, "silence before the click: the first sound at %.3f s"
+              % onsets[0])
+        # The banner comes 32 frames after START (0.83 s at the game's pace): silence
+        # between them, the stage's setup, and its sound well after START's. Loose bounds:
+        # this is no measurement of time.
+        gap = onsets[1] - onsets[0]
+        check(0.5 < gap < 2.0, "the banner some 32 frames after START: %.3f s" % gap)
+        print("START sounds at %.3f s, the banner %.3f s later" % (onsets[0], gap))
+
+        # --mute starts silent and is kept; the next start is silent too until M.
+        settings = home.path("config", "smallgame", "settings")
+        muted_out = home.path("muted.raw")
+        env = dict(home.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=muted_out)
+        run = subprocess.run([GAME, "--scale", "1", "--replay", scene, "--quit-after-frames",
+                              "110", "--mute"], env=env, capture_output=True, text=True,
+                             timeout=120)
+        check(run.returncode == 0, "a muted game plays: " + run.stderr)
+        onsets, _ = audio_onsets(muted_out, 48000, 1) if os.path.exists(muted_out) else ([], 0)
+        check(onsets == [], "muted: not a sound: %s" % onsets)
+        with open(settings) as f:
+            kept = f.read()
+        check("sound off" in kept and "volume 100" in kept, "--mute is kept: " + kept)
+
+        recording = home.path("m.rec")
+        game = Game(home, "--scale", "2", "--record", recording)
+        w = game.window()
+        time.sleep(0.3)
+        xdotool(home, "windowactivate", "--sync", w)
+        xdotool(home, "key", "--window", w, "m")
+        wait_for(lambda: "Sound on." in game.out(), "M to turn the kept silence off")
+        with open(settings) as f:
+            check("sound on" in f.read(), "M's choice is kept at once")
+        xdotool(home, "key", "--window", w, "m")
+        wait_for(lambda: "Sound off" in game.out(), "M again")
+        check(game.stop() == 0, "ends cleanly: " + game.err())
+        with open(settings) as f:
+            check("sound off" in f.read(), "and kept again")
+        commands = recorded_commands(recording)
+        check(not any(c.startswith("key") for c in commands),
+              "M is the window's: no key reaches the game or its recording: %s" % commands)
+
+        # No sound device to be had: the game plays its frames, and says so once.
+        for driver in ("no-such-driver",):
+            env = dict(home.env, SDL_AUDIODRIVER=driver)
+            run = subprocess.run([GAME, "--scale", "1", "--quit-after-frames", "60",
+                                  "--print-hash-at-exit"], env=env, capture_output=True,
+                                 text=True, timeout=120)
+            check(run.returncode == 0 and '"frames":60' in run.stdout,
+                  "%s: the game runs its frames: %s %s" % (driver, run.stdout, run.stderr))
+            lines = [l for l in run.stderr.splitlines() if "no sound" in l]
+            check(len(lines) == 1 and "plays silent" in lines[0],
+                  "%s: one line says the game plays silent: %r" % (driver, run.stderr))
+
+
 CASES = {"options": case_options, "window": case_window, "start": case_start,
          "single": case_single, "hostile": case_hostile, "endings": case_endings,
-         "screen": case_screen}
+         "screen": case_screen, "sound": case_sound}
 
 
 def main():

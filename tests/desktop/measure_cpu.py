@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Measures the desktop game's processor use while playing on Easy, under Xvfb.
 
-    measure_cpu.py [SECONDS] [SCALE]      (defaults: 20 s, scale 2)
+    measure_cpu.py [SECONDS] [SCALE] [OPTIONS...]   (defaults: 20 s, scale 2)
 
 Starts the game, clicks START, launches the ball and sweeps the mouse to and fro, then
 prints the processor time the game used (user + system) as a share of one core. Not a
-pass/fail test: the figure depends on the machine.
+pass/fail test: the figure depends on the machine. The sound plays on SDL's dummy device
+(which runs the mixer as a real one would) unless SDL_AUDIODRIVER names another; options
+after the scale go to the game (--mute, for the figure without sound).
 """
 import os
 import sys
@@ -28,7 +30,10 @@ def main():
     root = tempfile.mkdtemp(prefix="smallgame-cpu-")
     with d.Xvfb() as x:
         home = d.Home(root, x.display)
-        game = d.Game(home, "--scale", str(scale), "--print-hash-at-exit")
+        for name in ("SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE"):
+            if name in os.environ:
+                home.env[name] = os.environ[name]
+        game = d.Game(home, "--scale", str(scale), "--print-hash-at-exit", *sys.argv[3:])
         w = game.window()
         time.sleep(1.0)
         d.click(home, w, 122 * scale, 235 * scale)  # START; the title's interval is Easy's

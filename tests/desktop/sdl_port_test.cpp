@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,14 +14,17 @@
 #include <memory>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "game/keys.h"
 #include "shell/save_dir.h"
 #include "shell/sdl/options.h"
 #include "shell/sdl/sdl_platform.h"
+#include "shell/sdl/settings.h"
 #include "shell/sdl/single_instance.h"
 #include "shell/shell.h"
 
@@ -55,6 +59,8 @@ struct Port {
         // dummy display gives none.
         ::setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
         ::setenv("XDG_RUNTIME_DIR", folder.path.c_str(), 1);
+        // A device that takes the sound and plays it nowhere.
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         options.scale = 1;
         game->saveStore = &store;
         platform = std::make_unique<SdlPlatform>(options, *game, store);
@@ -108,6 +114,125 @@ TEST(SdlPort, AControllersButtonsAreTheHandheldsAndItComesAndGoes) {
         port.pump(); // the game lets it go
         EXPECT_EQ(SDL_NumJoysticks(), 0);
     }
+}
+
+void pushKey(Uint32 type, SDL_Keycode key, SDL_Scancode code) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = code;
+    SDL_PushEvent(&e);
+}
+
+// M is the window's own key, like F11 and F12: it turns the sound off and on, each change is
+// handed on to be kept, and the game never sees the key (a recording is the same with sound
+// or without). Other letters still reach the game.
+TEST(SdlSound, MTurnsTheSoundOffAndOnAndNeverReachesTheGame) {
+    Port port;
+    std::vector<bool> kept;
+    port.platform->onSoundChanged = [&kept](const SoundSettings& s) { kept.push_back(s.muted); };
+    ASSERT_EQ(startUp(*port.shell), 1) << SDL_GetError();
+    ASSERT_TRUE(port.platform->audio().isOpen());
+    const State& s = port.game->state;
+    for (const bool muted : {true, false}) {
+        pushKey(SDL_KEYDOWN, SDLK_m, SDL_SCANCODE_M);
+        port.pump();
+        EXPECT_EQ(s.keyState[keyOfLetter('M')], 0);
+        EXPECT_EQ(port.platform->audio().muted(), muted);
+        pushKey(SDL_KEYUP, SDLK_m, SDL_SCANCODE_M);
+        port.pump();
+        EXPECT_EQ(s.keyState[keyOfLetter('M')], 0);
+    }
+    EXPECT_EQ(kept, (std::vector<bool>{true, false}));
+    pushKey(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A);
+    port.pump();
+    EXPECT_EQ(s.keyState[keyOfLetter('A')], 1);
+}
+
+// The settings file is outside input: only a regular file is read, without waiting, and
+// only the lines understood count; what is written reads back the same.
+TEST(SoundSettingsFile, ReadsWhatItUnderstandsAndWritesItWhole) {
+    Folder folder;
+    const std::string file = folder.path + "/" + settingsFileName;
+    struct Case {
+        const char* text;
+        bool muted;
+        int volume;
+    };
+    const Case cases[] = {
+        {"sound off\nvolume 35\n", true, 35},
+        {"# a comment\n  sound   on  \r\nvolume 0", false, 0},
+        {"volume 101\nvolume -1\nvolume 7x\nsound maybe\nsound off extra\n", false, 80},
+        {"\xff\xfe\x00junk\nvolume 99999999999999999999\n", false, 80},
+        {"", false, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        FILE* f = std::fopen(file.c_str(), "wb");
+        std::fwrite(c.text, 1, std::strlen(c.text), f);
+        std::fclose(f);
+        SoundSettings read;
+        readSoundSettings(folder.path, read);
+        EXPECT_EQ(read.muted, c.muted);
+        EXPECT_EQ(read.volume, c.volume);
+    }
+    std::filesystem::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    SoundSettings fromFifo;
+    readSoundSettings(folder.path, fromFifo); // returns at once
+    EXPECT_EQ(fromFifo.volume, 80);
+    std::filesystem::remove(file);
+
+    std::string problem;
+    ASSERT_TRUE(writeSoundSettings(folder.path + "/new/folder", {true, 42}, problem)) << problem;
+    SoundSettings back;
+    readSoundSettings(folder.path + "/new/folder", back);
+    EXPECT_TRUE(back.muted);
+    EXPECT_EQ(back.volume, 42);
+    std::filesystem::create_directory(file); // a folder in the file's place
+    EXPECT_FALSE(writeSoundSettings(folder.path, {false, 10}, problem));
+    EXPECT_NE(problem.find(file), std::string::npos) << problem;
+}
+
+// No sound to be had: the game says so once and plays on, frame after frame.
+TEST(SdlSound, NoAudioDeviceLeavesTheGameRunningAndSaysSoOnce) {
+    for (const char* driver : {"no-such-driver", "disk-that-cannot-write"}) {
+        SCOPED_TRACE(driver);
+        Port port;
+        if (std::string(driver) == "no-such-driver") {
+            ::setenv("SDL_AUDIODRIVER", driver, 1);
+        } else {
+            ::setenv("SDL_AUDIODRIVER", "disk", 1);
+            ::setenv("SDL_DISKAUDIOFILE", (port.folder.path + "/no/such/folder/out.raw").c_str(),
+                     1);
+        }
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(startUp(*port.shell), 1) << SDL_GetError();
+        for (uint32_t t = 0; port.shell->framesShown < 60; t += 27) stepShell(*port.shell, t);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(port.platform->audio().isOpen());
+        size_t lines = 0;
+        for (size_t at = said.find("no sound"); at != std::string::npos;
+             at = said.find("no sound", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << said;
+        EXPECT_NE(said.find("plays silent"), std::string::npos) << said;
+        EXPECT_EQ(port.shell->framesShown, 60u);
+        ::unsetenv("SDL_DISKAUDIOFILE");
+    }
+}
+
+// The device's buffer keeps a sound within 50 ms of its frame: the cue waits at most one
+// buffer for the callback, and the buffer it lands in takes one more to play.
+TEST(SdlSound, TheDevicesBufferKeepsTheLatencyUnderFiftyMilliseconds) {
+    Port port;
+    ASSERT_EQ(startUp(*port.shell), 1) << SDL_GetError();
+    const SdlAudio& audio = port.platform->audio();
+    ASSERT_TRUE(audio.isOpen());
+    ASSERT_GT(audio.rate(), 0);
+    const double bufferMs = 1000.0 * audio.bufferSamples() / audio.rate();
+    EXPECT_LT(2 * bufferMs, 50.0) << audio.bufferSamples() << " samples at " << audio.rate();
 }
 
 // A caller at the instance socket that connects and says nothing.

@@ -64,9 +64,16 @@ TEST(SimulatorStats, CountsStagesBallsAndGamesFromTheRecord) {
              "keydown 38\nframe\nkeyup 38\nset ballY 305\nset ballDirY -1.0\nmove 300 0\nframe 3\n"
              "stats\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "{\"frames\":51,\"stagesCleared\":0,\"stagesSkipped\":0,\"ballsLost\":1,"
-                     "\"gamesStarted\":1,\"gamesOver\":0,\"endings\":0,\"score\":0,\"lives\":2,"
-                     "\"gameState\":50}\n");
+    EXPECT_EQ(r.out.substr(0, r.out.find(",\"sounds\":")),
+              "{\"frames\":51,\"stagesCleared\":0,\"stagesSkipped\":0,\"ballsLost\":1,"
+              "\"gamesStarted\":1,\"gamesOver\":0,\"endings\":0,\"score\":0,\"lives\":2,"
+              "\"gameState\":50");
+    // And the frames in which each event happened: one start, one banner, one launch, one
+    // ball lost, and nothing that did not happen.
+    for (const char* counted : {"\"start\":1,", "\"stageBanner\":1,", "\"launch\":1,",
+                                "\"ballLost\":1,", "\"brick\":0,", "\"quitOpen\":0,"})
+        EXPECT_NE(r.out.find(counted), std::string::npos) << counted << " in " << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - 3), "}}\n");
     std::string clear;
     for (int i = 0; i < gridCells; ++i) clear += "set brickGrid " + std::to_string(i) + " 0\n";
     r = runScript(sim, clear + "set bricksBroken 31\nset brickGrid 0 1\nset ballX 4\nset ballY 10\n"
@@ -77,7 +84,10 @@ TEST(SimulatorStats, CountsStagesBallsAndGamesFromTheRecord) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\"stagesCleared\":1,\"stagesSkipped\":1,"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"endings\":1,"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\"gameState\":61}"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"gameState\":61,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"stageClear\":1,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"fieldPassed\":1,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"ending\":1,"), std::string::npos) << r.out;
 }
 
 TEST(SimulatorBot, BadBotCommandsAreErrors) {

@@ -3,7 +3,7 @@
 through Selenium, against build/web served on 127.0.0.1.
 
     web_test.py CASE     (load, click, touch, play, replays, recording, save, refused,
-                          tabs, offline, update)
+                          tabs, offline, update, sound)
     web_test.py measure  prints the page's figures (not a test: timings are benchmarks)
     web_test.py screens FOLDER
                          screenshots on a desktop and a phone, at rest and in play
@@ -13,7 +13,7 @@ simulator: frameCount(), hash(), dump(names). Exits 77 (skipped) with one line o
 browser can be started at all.
 
 Environment: SMALLGAME_WEB_DIR (the page's folder), SMALLGAME_SIM (the native simulator),
-SMALLGAME_REPLAYS (tests/replays).
+SMALLGAME_REPLAYS (tests/replays), SMALLGAME_SOUNDS (assets/sounds).
 """
 import contextlib
 import functools
@@ -33,6 +33,7 @@ import time
 WEB = os.environ.get('SMALLGAME_WEB_DIR', '')
 SIM = os.environ.get('SMALLGAME_SIM', '')
 REPLAYS = os.environ.get('SMALLGAME_REPLAYS', '')
+SOUNDS = os.environ.get('SMALLGAME_SOUNDS', '')
 SKIP = 77
 CLIENT_TOP = 20  # positions are recorded 20 pixels above where they are on the picture
 
@@ -580,6 +581,73 @@ def case_update(server):
         caches = driver.execute_async_script(
             'const done = arguments[arguments.length - 1]; caches.keys().then(done);')
         check(caches == ['smallgame-0123456789abcdef'], 'caches: %s' % caches)
+        check(not console_errors(driver), 'console errors')
+
+
+def sound(driver):
+    return driver.execute_script('return window.smallgame.sound()')
+
+
+def wav_samples_hash(path):
+    """The FNV-1a hash of a WAV file's samples, as the page's soundHashes() gives it."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    at = data.index(b'data') + 8
+    h = 14695981039346656037
+    for byte in data[at:]:
+        h = ((h ^ byte) * 1099511628211) & 0xffffffffffffffff
+    return '%016x' % h
+
+
+def case_sound(server):
+    """The page's sound: the samples the page makes as it starts are the desktop's, bit for
+    bit; none is heard until the first tap or key (browsers allow it only then), then each
+    frame's events are played with Web Audio; M and the page's button turn it off and on
+    without reaching the game, and the choice is kept."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+    with browser() as driver:
+        open_page(driver, server.url)
+        made = wait_for('every sound made', lambda: (lambda h: h if len(h) == len(
+            glob.glob(os.path.join(SOUNDS, '*.wav'))) else None)(
+            driver.execute_script('return window.smallgame.soundHashes()')))
+        for name, hash_ in made.items():
+            check(hash_ == wav_samples_hash(os.path.join(SOUNDS, name + '.wav')),
+                  'the page made %s unlike assets/sounds/%s.wav' % (name, name))
+        check(sound(driver) == {'muted': False, 'state': 'none', 'played': 0, 'heard': []},
+              'no audio before a gesture: %s' % sound(driver))
+        click_display(driver, *START)
+        wait_for('the audio to run', lambda: sound(driver)['state'] == 'running')
+        wait_for('START heard', lambda: 'start' in sound(driver)['heard'])
+        wait_for('the banner heard', lambda: 'stage' in sound(driver)['heard'], 30)
+        # M: off, kept in the page's storage, and no key for the game or its recording.
+        ActionChains(driver).send_keys('m').perform()
+        wait_for('M to turn the sound off', lambda: sound(driver)['muted'])
+        check(driver.execute_script('return localStorage.getItem("smallgame/sound")') == 'off',
+              'the choice is kept')
+        check(driver.find_element('id', 'sound').get_attribute('aria-pressed') == 'false',
+              'the button shows it')
+        wait_for('the banner to go', lambda: dump(driver, 'stageFrame')['stageFrame'] >= 10)
+        played = sound(driver)['played']
+        ActionChains(driver).key_down(Keys.ARROW_UP).perform()
+        wait_for('the launch', lambda: dump(driver, 'ballLaunched')['ballLaunched'] == 1)
+        ActionChains(driver).key_up(Keys.ARROW_UP).perform()
+        time.sleep(0.3)
+        check(sound(driver)['played'] == played, 'muted, the launch is not heard')
+        check(dump(driver, 'keyState')['keyState'][77] == 0, 'M reached the game')
+        recording = driver.execute_script('return window.smallgame.recording()')
+        check('keydown 77' not in recording and 'keydown 38' in recording,
+              'M is not in the recording, Up is')
+        # The next visit starts muted; the button turns the sound on again.
+        driver.refresh()
+        wait_for('the page again', lambda: frames(driver) > 2)
+        check(sound(driver)['muted'], 'the next visit is muted')
+        driver.find_element('id', 'sound').click()
+        wait_for('the button to turn the sound on', lambda: not sound(driver)['muted'])
+        check(driver.execute_script('return localStorage.getItem("smallgame/sound")') == 'on',
+              'and that is kept')
+        click_display(driver, *OPTION)
+        wait_for('OPTION heard', lambda: 'select' in sound(driver)['heard'])
         check(not console_errors(driver), 'console errors')
 
 

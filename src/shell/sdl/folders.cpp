@@ -59,6 +59,16 @@ std::string defaultSaveFolder() {
     return data + "/smallgame";
 }
 
+std::string defaultConfigFolder() {
+    std::string config = absoluteFromEnvironment("XDG_CONFIG_HOME");
+    if (config.empty()) {
+        const std::string home = homeFolder();
+        if (home.empty()) return {};
+        config = home + "/.config";
+    }
+    return config + "/smallgame";
+}
+
 std::string picturesFolder() {
     const std::string home = homeFolder();
     for (const std::string& candidate : {absoluteFromEnvironment("XDG_PICTURES_DIR"),

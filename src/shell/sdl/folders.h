@@ -9,6 +9,8 @@ namespace sg {
 std::string homeFolder();
 // Where the save file lives: $XDG_DATA_HOME/smallgame, by default ~/.local/share/smallgame.
 std::string defaultSaveFolder();
+// Where the settings live: $XDG_CONFIG_HOME/smallgame, by default ~/.config/smallgame.
+std::string defaultConfigFolder();
 // Where F12 puts pictures: the XDG pictures folder, else ~/Pictures, else the current folder.
 std::string picturesFolder();
 // A new file name in folder, "smallgame-DATE-TIME.png", not yet taken.

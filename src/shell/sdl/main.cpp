@@ -19,6 +19,7 @@
 #include "shell/sdl/folders.h"
 #include "shell/sdl/options.h"
 #include "shell/sdl/sdl_platform.h"
+#include "shell/sdl/settings.h"
 #include "shell/shell.h"
 
 namespace {
@@ -122,7 +123,30 @@ int main(int argc, char** argv) {
     game->saveStore = &reportingStore;
 
     sg::SdlPlatform platform(options, *game, store);
+    // The sound as the last start left it, changed by what this start asks for; both are
+    // kept for the next one. A setting that cannot be kept is said once.
+    const std::string configFolder = sg::defaultConfigFolder();
+    if (!configFolder.empty()) sg::readSoundSettings(configFolder, platform.sound);
+    const sg::SoundSettings kept = platform.sound;
+    if (options.mute) platform.sound.muted = true;
+    if (options.volume >= 0) platform.sound.volume = options.volume;
+    bool settingsLost = false;
+    auto keep = [&](const sg::SoundSettings& sound) {
+        std::string problem = "no home folder for the settings";
+        if (!configFolder.empty() && sg::writeSoundSettings(configFolder, sound, problem)) return;
+        if (!settingsLost)
+            std::fprintf(stderr, "smallgame: the sound setting could not be kept (%s)\n",
+                         problem.c_str());
+        settingsLost = true;
+    };
+    platform.onSoundChanged = keep;
+    if (platform.sound.muted != kept.muted || platform.sound.volume != kept.volume)
+        platform.onStart = [&, keepNow = platform.sound] {
+            keep(keepNow);
+            return true;
+        };
     sg::Shell shell{platform, *game};
+    shell.onFrameRun = [&platform](const sg::Game& g) { platform.playSounds(g.events); };
     shell.images = images.get();
     shell.minFrameGap = options.maxFps < 0 ? sg::defaultMinFrameGap
                         : options.maxFps == 0
@@ -134,7 +158,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<sg::Recorder> recorder;
     if (!options.recordPath.empty()) {
         // Opened only once this copy is sure to run, so a second start leaves it alone.
-        platform.onStart = [&] {
+        platform.onStart = [&, before = platform.onStart] {
+            if (before && !before()) return false;
             recording.open(options.recordPath, std::ios::binary | std::ios::trunc);
             if (!recording) {
                 std::fprintf(stderr, "smallgame: cannot write the recording %s\n",

@@ -24,10 +24,14 @@ const char* const desktopUsage =
     "  --seed N               seed of the random source (default: picked from the clock)\n"
     "  --quit-after-frames N  close the game after N frames have been shown\n"
     "  --print-hash-at-exit   print the FNV-1a hash of the last frame shown when leaving\n"
+    "  --mute                 start with the sound off (M turns it on and off)\n"
+    "  --volume N             how loud the sound is, 0 to 100 (default 80)\n"
+    "                         --mute and --volume are kept for the next start, in\n"
+    "                         $XDG_CONFIG_HOME/smallgame (~/.config/smallgame)\n"
     "  --help                 show this help\n"
     "  --version              show the version\n"
     "\n"
-    "Keys: F11 or Alt+Enter fullscreen, F12 saves a picture of the frame.\n";
+    "Keys: F11 or Alt+Enter fullscreen, F12 saves a picture of the frame, M sound off/on.\n";
 
 namespace {
 
@@ -53,7 +57,7 @@ bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& opti
         }
         const bool takesValue = arg == "--scale" || arg == "--save-dir" || arg == "--record" ||
                                 arg == "--replay" || arg == "--max-fps" || arg == "--seed" ||
-                                arg == "--quit-after-frames";
+                                arg == "--quit-after-frames" || arg == "--volume";
         if (takesValue && !hasInlineValue) {
             if (i + 1 >= argc) {
                 error = std::string(arg) + " needs a value";
@@ -74,6 +78,13 @@ bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& opti
             options.fullscreen = true;
         } else if (arg == "--print-hash-at-exit") {
             options.printHashAtExit = true;
+        } else if (arg == "--mute") {
+            options.mute = true;
+        } else if (arg == "--volume") {
+            if (!parseNumber(value, options.volume) || options.volume < 0 || options.volume > 100) {
+                error = bad + " (a whole number from 0 to 100)";
+                return false;
+            }
         } else if (arg == "--scale") {
             if (!parseNumber(value, options.scale) || options.scale < 1 || options.scale > 16) {
                 error = bad + " (a whole number from 1 to 16)";

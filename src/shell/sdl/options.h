@@ -17,6 +17,8 @@ struct DesktopOptions {
     std::optional<uint32_t> seed;
     int64_t quitAfterFrames = 0; // 0: run until closed
     bool printHashAtExit = false;
+    bool mute = false; // start with the sound off
+    int volume = -1;   // 0 to 100; -1: as kept from the last start
     bool help = false;
     bool version = false;
 };

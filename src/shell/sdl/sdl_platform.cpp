@@ -107,6 +107,7 @@ SdlPlatform::~SdlPlatform() {
     closeDisplay();
     closeInput();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
+    audio_.close();
     if (videoStarted_) SDL_Quit();
 }
 
@@ -210,6 +211,8 @@ bool SdlPlatform::openDisplay() {
     // Only now: making the renderer may have made the window anew.
     guardDisplay(window_);
     draw(); // black until the first frame
+    // Only once there is a window: a game with no display says that alone.
+    audio_.open(sound.muted, sound.volume);
     return true;
 }
 
@@ -298,6 +301,14 @@ void SdlPlatform::savePicture() {
     std::fflush(stdout);
 }
 
+void SdlPlatform::toggleMute() {
+    sound.muted = !sound.muted;
+    audio_.setMuted(sound.muted);
+    std::printf(sound.muted ? "Sound off (M turns it on).\n" : "Sound on.\n");
+    std::fflush(stdout);
+    if (onSoundChanged) onSoundChanged(sound);
+}
+
 void SdlPlatform::raiseIfAsked() {
     // Another start knocks at most once; looking a few times a second is soon enough.
     const uint32_t now = SDL_GetTicks();
@@ -341,11 +352,17 @@ bool SdlPlatform::translate(const SDL_Event& e, Message& m) {
         const size_t scancode = std::min<size_t>(k.scancode, std::size(swallowedKeys_) - 1);
         if (e.type == SDL_KEYDOWN) {
             const bool altEnter = k.sym == SDLK_RETURN && (k.mod & KMOD_ALT) != 0;
-            if (k.sym == SDLK_F11 || altEnter || k.sym == SDLK_F12) {
+            // M is the window's, like the fullscreen and picture keys: the game has no use
+            // for it, and a recording stays the same whether the sound was on or off.
+            const bool muteKey =
+                k.sym == SDLK_m && (k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0;
+            if (k.sym == SDLK_F11 || altEnter || k.sym == SDLK_F12 || muteKey) {
                 swallowedKeys_[scancode] = true;
                 if (e.key.repeat) return false;
                 if (k.sym == SDLK_F12)
                     savePicture();
+                else if (muteKey)
+                    toggleMute();
                 else
                     toggleFullscreen();
                 return false;

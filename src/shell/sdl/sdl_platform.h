@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "shell/save_dir.h"
+#include "shell/sdl/audio.h"
 #include "shell/sdl/options.h"
+#include "shell/sdl/settings.h"
 #include "shell/sdl/single_instance.h"
 #include "shell/shell.h"
 
@@ -30,6 +32,13 @@ class SdlPlatform : public Platform {
     // Set before start-up: called once this copy knows it is the one that runs, before the
     // window opens. Returning false stops the start.
     std::function<bool()> onStart;
+    // The sound as it starts (set before start-up), and what to do when M changes it.
+    SoundSettings sound;
+    std::function<void(const SoundSettings&)> onSoundChanged;
+
+    // After each frame: its sounds.
+    void playSounds(const FrameEvents& events) { audio_.play(events); }
+    const SdlAudio& audio() const { return audio_; }
 
     bool bringRunningCopyForward() override;
     bool createWindow() override;
@@ -60,6 +69,7 @@ class SdlPlatform : public Platform {
     void toggleFullscreen();
     void savePicture();
     void raiseIfAsked();
+    void toggleMute();
 
     const DesktopOptions& options_;
     Game& game_;
@@ -69,6 +79,7 @@ class SdlPlatform : public Platform {
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     std::vector<_SDL_GameController*> controllers_;
+    SdlAudio audio_;
     std::vector<uint16_t> frame_; // the display memory the shell presents into
     std::vector<uint16_t> shown_; // the frame last uploaded to the window
     uint32_t textureFormat_ = 0;  // the frame's own RGB565 unless drawing in software

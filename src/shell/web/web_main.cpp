@@ -22,6 +22,9 @@
 #include "shell/script.h"
 #include "shell/script_runner.h"
 #include "shell/shell.h"
+#include "sound/cues.h"
+#include "sound/sounds.h"
+#include "sound/synth.h"
 
 // The save file in the browser's storage, and the note the page shows; both in page.js.
 EM_JS(int, sgStorageRead, (uint8_t * buffer, int capacity),
@@ -93,7 +96,18 @@ struct Session {
     uint32_t since = 0; // the tick of the last animation frame
     bool started = false;
     bool running = false;
+    SoundPlanner planner;
 };
+
+// The sounds of the frames one animation frame ran, for the page to play: the sound, its
+// level and, in milliseconds, how long after the first of these frames its frame came.
+struct PageCue {
+    int32_t sound, level, afterMs;
+};
+constexpr int pageCueLimit = 64;
+PageCue pageCues[pageCueLimit];
+int pageCueCount = 0;
+uint32_t pageCueMs = 0; // the time of the next frame, from the first of this animation frame
 
 std::unique_ptr<Session> session;
 // The frame as the canvas takes it: RGBA, 8 bits a channel.
@@ -174,9 +188,19 @@ EMSCRIPTEN_KEEPALIVE const char* sgStart(uint32_t seed, const char* recordingTex
     if (replaying) {
         s->shell->replay = s->replay.get();
         s->shell->replayRunner = s->runner.get();
-        Session* raw = s.get();
-        s->shell->onReplayEnded = [raw] { replayEnded(*raw); };
+        Session* ending = s.get();
+        s->shell->onReplayEnded = [ending] { replayEnded(*ending); };
     }
+    Session* raw = s.get();
+    s->shell->onFrameRun = [raw](const Game& game) {
+        const Cues cues = raw->planner.plan(game.events);
+        for (int i = 0; i < cues.count && pageCueCount < pageCueLimit; ++i)
+            pageCues[pageCueCount++] = {static_cast<int32_t>(cues.cue[i].sound), cues.cue[i].level,
+                                        static_cast<int32_t>(pageCueMs)};
+        // The frames of one animation frame come this far apart at the game's own pace.
+        pageCueMs += std::max<uint32_t>(static_cast<uint32_t>(game.state.frameInterval) + 1,
+                                        raw->shell->minFrameGap);
+    };
     s->running = true;
     session = std::move(s);
     return handOut("");
@@ -210,9 +234,10 @@ EMSCRIPTEN_KEEPALIVE int sgFrame(uint32_t now) {
         s.started = true;
     }
     s.platform.clock = now;
+    pageCueCount = 0;
+    pageCueMs = 0;
     const StepResult step = catchUpShell(*s.shell, s.since, now);
     s.since = now;
-    // (Sound: the events of the frames just run would be played from here.)
     if (!step.running) s.running = false;
     if (!s.platform.presented) return s.running ? 0 : -1;
     s.platform.presented = false;
@@ -223,6 +248,61 @@ EMSCRIPTEN_KEEPALIVE int sgFrame(uint32_t now) {
 
 EMSCRIPTEN_KEEPALIVE const uint32_t* sgPixels() {
     return rgba.data();
+}
+
+// The sounds of the frames the last sgFrame ran: sgCueCount() of them at sgCues(), three
+// numbers each (the sound, its level of 256, milliseconds after the first frame).
+EMSCRIPTEN_KEEPALIVE int sgCueCount() {
+    return pageCueCount;
+}
+
+EMSCRIPTEN_KEEPALIVE const PageCue* sgCues() {
+    return pageCues;
+}
+
+// The sounds, for the page to make its audio buffers from. The page makes them as it
+// starts, one an animation frame, with the synthesiser that made the desktop's: the same
+// samples, and none of their bytes to load.
+std::vector<int16_t> madeSounds[soundCount];
+
+EMSCRIPTEN_KEEPALIVE int sgSoundCount() {
+    return soundCount;
+}
+
+EMSCRIPTEN_KEEPALIVE int sgSoundRate() {
+    return soundSampleRate;
+}
+
+// Makes the sound (once) and returns its length in samples.
+EMSCRIPTEN_KEEPALIVE int sgMakeSound(int sound) {
+    if (sound < 0 || sound >= soundCount) return 0;
+    if (madeSounds[sound].empty()) madeSounds[sound] = synthesise(static_cast<Sound>(sound));
+    return static_cast<int>(madeSounds[sound].size());
+}
+
+EMSCRIPTEN_KEEPALIVE const int16_t* sgSoundSamples(int sound) {
+    return sound >= 0 && sound < soundCount ? madeSounds[sound].data() : nullptr;
+}
+
+// The FNV-1a hash of a made sound's samples (two bytes each, little-endian), for the tests
+// to compare with the desktop's files.
+EMSCRIPTEN_KEEPALIVE const char* sgSoundHash(int sound) {
+    uint64_t h = 14695981039346656037ull;
+    if (sound >= 0 && sound < soundCount)
+        for (int16_t v : madeSounds[sound])
+            for (int b = 0; b < 2; ++b) {
+                h ^= static_cast<uint16_t>(v) >> (8 * b) & 0xff;
+                h *= 1099511628211ull;
+            }
+    return handOut(hexHash(h));
+}
+
+EMSCRIPTEN_KEEPALIVE const char* sgSoundName(int sound) {
+    return sound >= 0 && sound < soundCount ? soundNames[sound].data() : "";
+}
+
+EMSCRIPTEN_KEEPALIVE int sgSoundLength(int sound) {
+    return sound >= 0 && sound < soundCount ? static_cast<int>(madeSounds[sound].size()) : 0;
 }
 
 // Converts the frame on the display again, for timing the conversion alone.

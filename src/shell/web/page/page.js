@@ -8,6 +8,7 @@
   // recorded 20 pixels higher than where they are on the picture, as on the desktop.
   const clientTopOffset = 20;
   const saveKey = 'smallgame/tatGK.dat';
+  const soundKey = 'smallgame/sound'; // "on" or "off", kept for the next visit
   const message = {keyDown: 0, keyUp: 1, move: 2, down: 3, focusLost: 4, focusGained: 5};
 
   const stage = document.getElementById('stage');
@@ -109,6 +110,7 @@
     if (event.pointerType === 'mouse' && event.button !== 0) return;
     event.preventDefault();
     inputSeen = true;
+    startSound();
     const [x, y] = clientPoint(event);
     // A finger or a pen arrives without moving there first: like touch on the desktop, its
     // touch-down moves the stylus there too. A mouse has been moving all along.
@@ -137,6 +139,13 @@
   function onKey(event) {
     if (event.ctrlKey || event.metaKey) return; // the browser's own shortcuts
     const down = event.type === 'keydown';
+    if (down) startSound();
+    // M is the page's, as on the desktop: the game never sees it, nor a recording.
+    if ((event.key === 'm' || event.key === 'M') && !event.altKey) {
+      event.preventDefault();
+      if (down && !event.repeat) setMuted(!muted);
+      return;
+    }
     if (event.key === 'F11' || (event.key === 'Enter' && event.altKey)) {
       event.preventDefault();
       if (down && !event.repeat) toggleFullscreen();
@@ -153,6 +162,97 @@
   window.addEventListener('keydown', onKey);
   window.addEventListener('keyup', onKey);
 
+  // Sound: the module's samples as Web Audio buffers, played from the events of the frames
+  // each animation frame ran. Browsers let a page sound only after a tap or a key, so the
+  // audio starts with the first of them.
+  const soundButton = document.getElementById('sound');
+  let audio = null;     // the AudioContext, once started
+  let master = null;    // its gain: the volume, and silence while muted
+  let buffers = [];     // by sound; null until made and the audio has started
+  let made = 0;         // sounds the module has made, one an animation frame
+  let muted = false;
+  let played = 0;       // sounds started, for the tests
+  let heard = [];       // the last sounds started, by number
+  try {
+    muted = storage().getItem(soundKey) === 'off';
+  } catch (e) { /* no storage: the sound is on */ }
+  // The desktop's default volume, 80, on its square law, and half a voice's level.
+  const volume = 0.8 * 0.8 * 0.5;
+  function showMuted() {
+    soundButton.setAttribute('aria-pressed', muted ? 'false' : 'true');
+    soundButton.title = muted ? 'Sound on (M)' : 'Sound off (M)';
+  }
+  function setMuted(now) {
+    muted = now;
+    showMuted();
+    if (master) master.gain.value = muted ? 0 : volume;
+    try {
+      storage().setItem(soundKey, muted ? 'off' : 'on');
+    } catch (e) { /* refused storage: the choice lasts this visit */ }
+  }
+  function startSound() {
+    if (!game) return;
+    if (!audio) {
+      const Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return;
+      try {
+        audio = new Context();
+      } catch (e) {
+        return;
+      }
+      master = audio.createGain();
+      master.gain.value = muted ? 0 : volume;
+      master.connect(audio.destination);
+      bufferSounds();
+    }
+    if (audio.state === 'suspended') audio.resume().catch(() => {});
+  }
+  // The sounds made so far as audio buffers.
+  function bufferSounds() {
+    for (let i = buffers.length; i < made; ++i) {
+      const length = game._sgSoundLength(i);
+      const samples = new Int16Array(game.HEAPU8.buffer, game._sgSoundSamples(i), length);
+      const buffer = audio.createBuffer(1, Math.max(length, 1), game._sgSoundRate());
+      const channel = buffer.getChannelData(0);
+      for (let k = 0; k < length; ++k) channel[k] = samples[k] / 32768;
+      buffers.push(buffer);
+    }
+  }
+  // One sound made an animation frame, so that making them all holds up no frame.
+  function makeNextSound() {
+    if (made >= game._sgSoundCount()) return;
+    game._sgMakeSound(made++);
+    if (audio) bufferSounds();
+  }
+  function playCues() {
+    const count = game._sgCueCount();
+    if (count === 0 || !audio || muted || audio.state !== 'running') return;
+    const cues = new Int32Array(game.HEAPU8.buffer, game._sgCues(), 3 * count);
+    const now = audio.currentTime;
+    for (let i = 0; i < count; ++i) {
+      const buffer = buffers[cues[3 * i]];
+      if (!buffer) continue;
+      const source = audio.createBufferSource();
+      source.buffer = buffer;
+      let target = master;
+      if (cues[3 * i + 1] !== 256) {
+        target = audio.createGain();
+        target.gain.value = cues[3 * i + 1] / 256;
+        target.connect(master);
+      }
+      source.connect(target);
+      source.start(now + cues[3 * i + 2] / 1000);
+      ++played;
+      heard = heard.concat(cues[3 * i]).slice(-16);
+    }
+  }
+  soundButton.addEventListener('click', () => {
+    soundButton.blur(); // Space launches the ball, it does not press the button again
+    startSound();
+    setMuted(!muted);
+  });
+  showMuted();
+
   // Game pads: A is the A button (Space), the d-pad the arrow keys, Start is Enter.
   const padKeys = {0: 32, 9: 13, 12: 38, 13: 40, 14: 37, 15: 39};
   const padDown = new Map(); // "pad/button" -> pressed
@@ -165,7 +265,10 @@
         const id = pad.index + '/' + button;
         if (pressed === (padDown.get(id) || false)) continue;
         padDown.set(id, pressed);
-        if (pressed) inputSeen = true;
+        if (pressed) {
+          inputSeen = true;
+          startSound();
+        }
         send(pressed ? message.keyDown : message.keyUp, vk);
       }
     }
@@ -241,7 +344,8 @@
     if (!running) return;
     pollPads();
     const result = game._sgFrame(Math.floor(timestamp) >>> 0);
-    // (Sound: the frames' events would be played from here.)
+    playCues();
+    makeNextSound();
     if (result === 1) show();
     if (result < 0) {
       running = false;
@@ -321,6 +425,20 @@
     },
     firstFrameShownAt: () => firstShownAt,
     running: () => running,
+    // The sound: muted, the audio's state (none until the first tap or key), the sounds
+    // started, the last of them by name.
+    sound: () => ({
+      muted,
+      state: audio ? audio.state : 'none',
+      played,
+      heard: heard.map((i) => textAt(game._sgSoundName(i))),
+    }),
+    // The sounds made so far, by name, with the FNV-1a hash of their samples.
+    soundHashes: () => {
+      const hashes = {};
+      for (let i = 0; i < made; ++i) hashes[textAt(game._sgSoundName(i))] = textAt(game._sgSoundHash(i));
+      return hashes;
+    },
   };
 
   window.addEventListener('resize', fit);

@@ -1,0 +1,43 @@
+// The desktop game's sound: SDL2's audio device, fed by the shared mixer from its callback.
+// The game's thread only puts cues in the mixer's ring, so neither the pump nor the pacer
+// ever waits for the device.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "game/events.h"
+#include "sound/cues.h"
+#include "sound/mixer.h"
+
+namespace sg {
+
+class SdlAudio {
+  public:
+    ~SdlAudio();
+    // Opens the default output. False, after one line on standard error, when there is none:
+    // the game then plays silent.
+    bool open(bool muted, int volume);
+    // Lets a sound still playing ring out for a moment (the last menu click), then closes.
+    void close();
+    // After each frame: the sounds of its events.
+    void play(const FrameEvents& events);
+    void setMuted(bool muted);
+    bool muted() const { return muted_; }
+    bool isOpen() const { return device_ != 0; }
+    // What the device gave: its rate and its buffer, in samples.
+    int rate() const { return rate_; }
+    int bufferSamples() const { return bufferSamples_; }
+
+  private:
+    static void fill(void* self, uint8_t* stream, int bytes);
+
+    uint32_t device_ = 0;
+    bool startedAudio_ = false;
+    bool muted_ = false;
+    int rate_ = 0, bufferSamples_ = 0;
+    SoundPlanner planner_;
+    std::unique_ptr<Mixer> mixer_;
+};
+
+} // namespace sg
