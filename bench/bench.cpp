@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "busy_frame.h"
 #include "flow/flow.h"
 #include "game/game.h"
 #include "gfx/blit.h"
@@ -104,34 +105,10 @@ void BM_BricksFrame(benchmark::State& st) {
 }
 BENCHMARK(BM_BricksFrame);
 
-// A busy play frame: stage 4's full field (with its black bricks), the banner still up, the
-// capsules waiting, the ball in flight. Sets the game up with the pictures and returns the
-// record to start every iteration from, so every one measures the same frame.
-State busyPlayRecord(Game& game) {
-    game.images = &images();
-    State& s = game.state;
-    s.lives = 3;
-    s.stageHoldFrames[3] = 30;
-    s.gameState = setupCodeOfStage(4);
-    runFrame(game); // the setup hands over to play at once
-    s.stageFrame = 3;
-    s.pointerX = 100;
-    s.ballLaunched = 1;
-    // The ball moves into the coloured brick at row 3, column 3 and breaks it, and a
-    // capsule lies on the paddle's body: collisions, a point and a catch in every frame.
-    s.ballX = 94;
-    s.ballY = 54;
-    s.ballDirX = 1.0;
-    s.ballDirY = 1.0;
-    s.capsuleX[1] = 120;
-    s.capsuleY[1] = 250;
-    return s;
-}
-
 // The busy play frame through runFrame.
 void BM_PlayFrame(benchmark::State& st) {
     auto game = std::make_unique<Game>();
-    const State start = busyPlayRecord(*game);
+    const State start = busyPlayRecord(*game, images());
     State& s = game->state;
     for (auto _ : st) {
         s = start;
@@ -139,8 +116,7 @@ void BM_PlayFrame(benchmark::State& st) {
         benchmark::DoNotOptimize(game->backBuffer);
         benchmark::ClobberMemory();
     }
-    // One brick and the two-point capsule: three points, or the frame was not busy.
-    if (s.bricksBroken != 1 || s.scoreDigits[3] != 3) st.SkipWithError("no collision or catch");
+    if (!wasBusy(s)) st.SkipWithError("no collision or catch");
 }
 BENCHMARK(BM_PlayFrame);
 
@@ -151,7 +127,7 @@ void BM_Frame(benchmark::State& st) {
     auto platform = std::make_unique<MemoryPlatform>("SmallGame,bench");
     Shell shell{*platform, *game};
     shell.display = platform->displayProperties();
-    const State start = busyPlayRecord(*game);
+    const State start = busyPlayRecord(*game, images());
     State& s = game->state;
     for (auto _ : st) {
         s = start;
@@ -160,7 +136,7 @@ void BM_Frame(benchmark::State& st) {
         benchmark::DoNotOptimize(platform->display);
         benchmark::ClobberMemory();
     }
-    if (s.bricksBroken != 1 || s.scoreDigits[3] != 3) st.SkipWithError("no collision or catch");
+    if (!wasBusy(s)) st.SkipWithError("no collision or catch");
 }
 BENCHMARK(BM_Frame);
 

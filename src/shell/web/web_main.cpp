@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "busy_frame.h"
 #include "flow/flow.h"
 #include "game/game.h"
 #include "game/record_fields.h"
@@ -375,34 +376,18 @@ EMSCRIPTEN_KEEPALIVE const char* sgCheck(const char* recordingText, int everyFra
 }
 
 // Times `frames` runs of one busy play frame in this build, and returns the milliseconds
-// they took in all. The frame is smallgame-bench's BM_PlayFrame, set up the same way: stage
-// 4's full field, the banner up, the ball breaking a brick and a capsule caught.
+// they took in all: smallgame-bench's BM_PlayFrame, the same busy frame.
 EMSCRIPTEN_KEEPALIVE double sgBenchPlayFrames(int frames) {
     auto game = std::make_unique<Game>();
-    game->images = &pictures();
     State& s = game->state;
-    s.lives = 3;
-    s.stageHoldFrames[3] = 30;
-    s.gameState = 54;
-    runFrame(*game);
-    s.stageFrame = 3;
-    s.pointerX = 100;
-    s.ballLaunched = 1;
-    s.ballX = 94;
-    s.ballY = 54;
-    s.ballDirX = 1.0;
-    s.ballDirY = 1.0;
-    s.capsuleX[1] = 120;
-    s.capsuleY[1] = 250;
-    const State start = s;
+    const State start = busyPlayRecord(*game, pictures());
     const double began = emscripten_get_now();
     for (int i = 0; i < frames; ++i) {
         s = start;
         runFrame(*game);
     }
     const double took = emscripten_get_now() - began;
-    // One brick and the two-point capsule: three points, or the frame was not busy.
-    return s.bricksBroken == 1 && s.scoreDigits[3] == 3 ? took : -1;
+    return wasBusy(s) ? took : -1;
 }
 
 } // extern "C"
