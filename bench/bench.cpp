@@ -23,15 +23,6 @@ namespace {
 
 using namespace sg;
 
-const Images& images() {
-    static const Images* loaded = [] {
-        auto* i = new Images;
-        loadImages(*i);
-        return i;
-    }();
-    return *loaded;
-}
-
 // The play screen's background: an opaque 240 x 320 region of the sprite sheet.
 constexpr int backgroundX = 7, backgroundY = 117;
 
@@ -51,7 +42,7 @@ copyRow(uint16_t* __restrict dst, const uint16_t* __restrict src) {
 
 void BM_Limit(benchmark::State& st) {
     auto game = std::make_unique<Game>();
-    const uint16_t* sheet = images().spritePixels;
+    const uint16_t* sheet = builtInImages().spritePixels;
     for (auto _ : st) {
         std::memset(game->backBuffer, 0, sizeof game->backBuffer);
         for (int y = 0; y < screenHeight; ++y)
@@ -65,7 +56,7 @@ BENCHMARK(BM_Limit);
 
 void BM_Blit(benchmark::State& st) {
     auto game = std::make_unique<Game>();
-    game->images = &images();
+    game->images = &builtInImages();
     for (auto _ : st) {
         std::memset(game->backBuffer, 0, sizeof game->backBuffer);
         // The same region as BM_Limit, through the transparent blitter.
@@ -79,7 +70,7 @@ BENCHMARK(BM_Blit);
 // The same copy without the transparency index: every pixel goes through the select.
 void BM_BlitSelect(benchmark::State& st) {
     auto game = std::make_unique<Game>();
-    const Images& i = images();
+    const Images& i = builtInImages();
     for (auto _ : st) {
         std::memset(game->backBuffer, 0, sizeof game->backBuffer);
         blit(game->backBuffer, 0, 0, 240, 320, screenWidth, screenHeight, i.spritePixels,
@@ -92,7 +83,7 @@ BENCHMARK(BM_BlitSelect);
 
 void BM_BricksFrame(benchmark::State& st) {
     auto game = std::make_unique<Game>();
-    game->images = &images();
+    game->images = &builtInImages();
     for (auto _ : st) {
         std::memset(game->backBuffer, 0, sizeof game->backBuffer);
         drawSprite(*game, 0, 0, 240, 320, backgroundX, backgroundY);
@@ -108,7 +99,7 @@ BENCHMARK(BM_BricksFrame);
 // The busy play frame through runFrame.
 void BM_PlayFrame(benchmark::State& st) {
     auto game = std::make_unique<Game>();
-    const State start = busyPlayRecord(*game, images());
+    const State start = busyPlayRecord(*game);
     State& s = game->state;
     for (auto _ : st) {
         s = start;
@@ -127,7 +118,7 @@ void BM_Frame(benchmark::State& st) {
     auto platform = std::make_unique<MemoryPlatform>("SmallGame,bench");
     Shell shell{*platform, *game};
     shell.display = platform->displayProperties();
-    const State start = busyPlayRecord(*game, images());
+    const State start = busyPlayRecord(*game);
     State& s = game->state;
     for (auto _ : st) {
         s = start;

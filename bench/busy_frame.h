@@ -8,10 +8,10 @@
 
 namespace sg {
 
-// Sets the game up with the pictures and returns the record to start every run from, so
-// that every run times the same frame.
-inline State busyPlayRecord(Game& game, const Images& images) {
-    game.images = &images;
+// Sets the game up with the built-in pictures and returns the record to start every run
+// from, so that every run times the same frame.
+inline State busyPlayRecord(Game& game) {
+    game.images = &builtInImages();
     State& s = game.state;
     s.lives = 3;
     s.stageHoldFrames[3] = 30;

@@ -83,4 +83,14 @@ void loadImages(Images& images) {
     images.indexed = true;
 }
 
+const Images& builtInImages() {
+    // Never destroyed: games may outlive any order of static destruction.
+    static const Images* images = [] {
+        auto* loaded = new Images;
+        loadImages(*loaded);
+        return loaded;
+    }();
+    return *images;
+}
+
 } // namespace sg

@@ -86,4 +86,8 @@ Resource findBitmapResource(int id); // the resource layout, or {nullptr, 0}
 // transparent pixels; the pictures are not to be changed after this.
 void loadImages(Images& images);
 
+// The built-in pictures, loaded on first use and shared, read-only, by every game of the
+// process (the simulator's, a test's, the benchmarks', the page's).
+const Images& builtInImages();
+
 } // namespace sg

@@ -52,21 +52,12 @@ struct Simulator::SoundTrack {
     }
 };
 
-const Images& sharedImages() {
-    static const Images* images = [] {
-        auto* loaded = new Images;
-        loadImages(*loaded);
-        return loaded;
-    }();
-    return *images;
-}
-
 Simulator::Simulator(const SimulatorOptions& options)
     : game_(std::make_unique<Game>()),
       store_(std::make_unique<DirectorySaveStore>(options.saveDir)) {
     game_->random.seed = options.seed;
     game_->saveStore = store_.get();
-    game_->images = &sharedImages();
+    game_->images = &builtInImages();
     shell_ = std::make_unique<Shell>(Shell{platform_, *game_});
     startUp(*shell_);
     runner_ = std::make_unique<ScriptRunner>(*shell_, *store_);

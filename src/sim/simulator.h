@@ -91,7 +91,4 @@ class Simulator {
 // The JSON list of the events noted in a frame, by name: ["brick","wall"].
 std::string eventsJson(const FrameEvents& events);
 
-// The shared images, loaded once per process.
-const Images& sharedImages();
-
 } // namespace sg

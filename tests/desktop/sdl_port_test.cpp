@@ -27,26 +27,15 @@
 #include "shell/sdl/settings.h"
 #include "shell/sdl/single_instance.h"
 #include "shell/shell.h"
+#include "support/save_store_fake.h"
 
 namespace sg {
 namespace {
 
-struct Folder {
-    std::string path;
-    Folder() {
-        std::string name = (std::filesystem::temp_directory_path() / "smallgame-port-XXXXXX");
-        path = ::mkdtemp(name.data()) ? name : std::string();
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
 // The desktop game's platform and shell on SDL's dummy display, with a runtime folder of its
 // own for the instance socket.
 struct Port {
-    Folder folder;
+    TempFolder folder;
     DesktopOptions options;
     std::unique_ptr<Game> game = std::make_unique<Game>();
     DirectorySaveStore store{folder.path + "/save"};
@@ -153,7 +142,7 @@ TEST(SdlSound, MTurnsTheSoundOffAndOnAndNeverReachesTheGame) {
 // The settings file is outside input: only a regular file is read, without waiting, and
 // only the lines understood count; what is written reads back the same.
 TEST(SoundSettingsFile, ReadsWhatItUnderstandsAndWritesItWhole) {
-    Folder folder;
+    TempFolder folder;
     const std::string file = folder.path + "/" + settingsFileName;
     struct Case {
         const char* text;
@@ -251,7 +240,7 @@ int silentCaller(const std::string& socketFolder) {
 }
 
 TEST(SingleInstance, TheRunningCopyNeverWaitsForACallerThatSaysNothing) {
-    Folder runtime, save;
+    TempFolder runtime, save;
     ::setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
     SingleInstance first;
     ASSERT_EQ(first.claim(save.path), SingleInstance::Claim::First) << first.problem();
@@ -282,7 +271,7 @@ TEST(SingleInstance, TheRunningCopyNeverWaitsForACallerThatSaysNothing) {
 }
 
 TEST(SingleInstance, OneCopyPerSaveFolderWhateverTheRuntimeFolder) {
-    Folder save, otherSave, runtime;
+    TempFolder save, otherSave, runtime;
     for (const char* runtimeDir : {runtime.path.c_str(), static_cast<const char*>(nullptr)}) {
         SCOPED_TRACE(runtimeDir ? "with a runtime folder" : "without XDG_RUNTIME_DIR");
         if (runtimeDir)

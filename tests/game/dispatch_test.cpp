@@ -19,7 +19,7 @@ bool allBlack(const Game& g) {
 
 TEST(Dispatch, BootFrameIsBlackAndMovesToTheTitle) {
     auto g = std::make_unique<Game>();
-    g->images = &sharedImages();
+    g->images = &builtInImages();
     std::fill(std::begin(g->backBuffer), std::end(g->backBuffer), uint16_t{0x1234});
     runFrame(*g);
     EXPECT_TRUE(allBlack(*g));
@@ -30,7 +30,7 @@ TEST(Dispatch, BootFrameIsBlackAndMovesToTheTitle) {
 TEST(Dispatch, UnnamedStatesGiveBlackFramesForever) {
     for (int32_t code : {0, 2, 49, 62, -3, 1000}) {
         auto g = std::make_unique<Game>();
-        g->images = &sharedImages();
+        g->images = &builtInImages();
         g->state.gameState = code;
         const State before = g->state;
         for (int i = 0; i < 3; ++i) {
@@ -78,7 +78,7 @@ TEST(Dispatch, AGameThatEndsOnTheTitleLeavesItNoTap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto g = std::make_unique<Game>();
-        g->images = &sharedImages();
+        g->images = &builtInImages();
         State& s = g->state;
         s.gameState = setupCodeOfStage(1);
         for (int i = 0; i < 40 && s.gameState != statePlay; ++i) runFrame(*g);

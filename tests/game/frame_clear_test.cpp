@@ -124,7 +124,7 @@ TEST(FrameClear, EveryFrameIsTheOneComposedOnAClearedBuffer) {
     auto game = std::make_unique<Game>();
     auto reference = std::make_unique<Game>();
     MemorySaveStore store, referenceStore;
-    game->images = reference->images = &sharedImages();
+    game->images = reference->images = &builtInImages();
     game->saveStore = &store;
     reference->saveStore = &referenceStore;
     RandomDriver driver(20240611);

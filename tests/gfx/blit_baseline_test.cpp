@@ -20,7 +20,7 @@ namespace sg {
 namespace {
 
 TEST(BlitBaseline, DrawsWhatTheBlitterInUseDraws) {
-    const Images& images = sharedImages();
+    const Images& images = builtInImages();
     const ImageView sheets[] = {images.sprites(), images.dialog(), images.title()};
     uint32_t seed = 777;
     auto next = [&](int range) {

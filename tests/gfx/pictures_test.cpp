@@ -100,7 +100,7 @@ const std::vector<Region>& regions() {
 }
 
 ImageView view(Sheet sheet) {
-    const Images& images = sharedImages();
+    const Images& images = builtInImages();
     switch (sheet) {
     case Sheet::sprites:
         return images.sprites();

@@ -15,7 +15,7 @@ namespace {
 // A play record with every capsule parked and the paddle's body as a paddle at x 100 has it.
 std::unique_ptr<Game> paddleAt100() {
     auto g = std::make_unique<Game>();
-    g->images = &sharedImages();
+    g->images = &builtInImages();
     State& s = g->state;
     s.gameState = statePlay;
     s.extraBallCounter = 0;

@@ -31,7 +31,7 @@ struct Dialog {
     State& s = game->state;
 
     Dialog() {
-        game->images = &sharedImages();
+        game->images = &builtInImages();
         game->saveStore = &store;
         s.gameState = statePlay;
         s.currentStage = setupCodeOfStage(3);

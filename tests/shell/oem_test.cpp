@@ -36,7 +36,7 @@ TEST(OemCheck, TheJornadaRunsFramesButNeverWritesTheDisplayNorOpensInput) {
         testing::FakePlatform platform;
         endAfterThreeFrames(platform, oem);
         auto game = std::make_unique<Game>();
-        game->images = &sharedImages();
+        game->images = &builtInImages();
         Shell shell{platform, *game};
         EXPECT_EQ(gameMain(shell), 0);
         EXPECT_EQ(platform.count("openInput"), 0);
@@ -69,7 +69,7 @@ TEST(OemCheck, EveryOtherDeviceOpensInputAndGetsItsFrames) {
         testing::FakePlatform platform;
         endAfterThreeFrames(platform, oem);
         auto game = std::make_unique<Game>();
-        game->images = &sharedImages();
+        game->images = &builtInImages();
         Shell shell{platform, *game};
         gameMain(shell);
         EXPECT_EQ(platform.count("openInput"), 1);

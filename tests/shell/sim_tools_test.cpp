@@ -135,7 +135,7 @@ TEST(SimulatorBot, ThinkingAFrameLeavesTheRecordAsRunningIt) {
     auto thought = std::make_unique<Game>();
     MemorySaveStore store;
     thought->saveStore = &store;
-    thought->images = &sharedImages();
+    thought->images = &builtInImages();
     std::ostringstream out, err;
     int compared = 0;
     for (const std::string& line : lines(recording.str())) {

@@ -207,7 +207,7 @@ TEST(Step, AReplayPlaysItsFramesThenThePlayerTakesOver) {
     // The same recording through the step of a front end, with live input arriving.
     FakePlatform platform;
     auto game = std::make_unique<Game>();
-    game->images = &sharedImages();
+    game->images = &builtInImages();
     DirectorySaveStore store(folder + "/front-end");
     game->saveStore = &store;
     Shell shell{platform, *game};

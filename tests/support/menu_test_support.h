@@ -14,7 +14,7 @@ namespace sg {
 
 inline std::unique_ptr<Game> newGame(SaveStore* store, int32_t gameState) {
     auto g = std::make_unique<Game>();
-    g->images = &sharedImages();
+    g->images = &builtInImages();
     g->saveStore = store;
     g->state.gameState = gameState;
     return g;

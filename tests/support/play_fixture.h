@@ -26,7 +26,7 @@ struct PlayGame {
 
     explicit PlayGame(bool withPictures = false) {
         game->saveStore = &store;
-        if (withPictures) game->images = &sharedImages();
+        if (withPictures) game->images = &builtInImages();
         s().lives = 3;
     }
     State& s() { return game->state; }

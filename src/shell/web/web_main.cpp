@@ -75,15 +75,6 @@ class MemorySaveStore : public SaveStore {
     bool exists_ = false;
 };
 
-const Images& pictures() {
-    static const Images* images = [] {
-        auto* loaded = new Images;
-        loadImages(*loaded);
-        return loaded;
-    }();
-    return *images;
-}
-
 // One game in the page: the game, its shell and what feeds it.
 struct Session {
     WebPlatform platform;
@@ -175,7 +166,7 @@ EMSCRIPTEN_KEEPALIVE const char* sgStart(uint32_t seed, const char* recordingTex
     }
     s->game->random.seed = seed;
     s->game->saveStore = s->store.get();
-    s->game->images = &pictures();
+    s->game->images = &builtInImages();
     s->shell = std::make_unique<Shell>(s->platform, *s->game);
     s->shell->minFrameGap = defaultMinFrameGap;
     s->runner = std::make_unique<ScriptRunner>(*s->shell, *s->store);
@@ -356,7 +347,7 @@ EMSCRIPTEN_KEEPALIVE const char* sgCheck(const char* recordingText, int everyFra
     auto game = std::make_unique<Game>();
     MemorySaveStore store;
     game->saveStore = &store;
-    game->images = &pictures();
+    game->images = &builtInImages();
     Shell shell(platform, *game);
     startUp(shell);
     ScriptRunner runner(shell, store);
@@ -380,7 +371,7 @@ EMSCRIPTEN_KEEPALIVE const char* sgCheck(const char* recordingText, int everyFra
 EMSCRIPTEN_KEEPALIVE double sgBenchPlayFrames(int frames) {
     auto game = std::make_unique<Game>();
     State& s = game->state;
-    const State start = busyPlayRecord(*game, pictures());
+    const State start = busyPlayRecord(*game);
     const double began = emscripten_get_now();
     for (int i = 0; i < frames; ++i) {
         s = start;
