@@ -5,31 +5,35 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/game.h"
 #include "game/save_file.h"
+#include "memory_store.h"
 
 namespace {
 
-class MemoryStore : public sg::SaveStore {
-  public:
-    std::vector<uint8_t> content;
-    bool exists = false;
-    int read(uint8_t* buffer, int capacity) override {
-        if (!exists) return -1;
-        const int n = std::min<int>(capacity, static_cast<int>(content.size()));
-        if (n > 0) std::memcpy(buffer, content.data(), static_cast<size_t>(n));
-        return n;
-    }
-    bool write(const uint8_t* data, int size) override {
-        content.assign(data, data + size);
-        exists = true;
-        return true;
+// One game for every input: an input touches only its record and the store, and both are put
+// back to their start before it runs. A fresh Game each time (a large block the sanitizer's
+// allocator maps and unmaps) cost most of an input's time.
+struct Fixture {
+    sg::Game game;
+    sgfuzz::MemoryStore store;
+    const sg::State start = game.state;
+
+    Fixture() { game.saveStore = &store; }
+    sg::Game& reset() {
+        game.state = start;
+        store.clear();
+        return game;
     }
 };
+
+Fixture& fixture() {
+    static Fixture* f = new Fixture; // never destroyed: inputs may run until exit
+    return *f;
+}
 
 sg::State* checked = nullptr; // the record whose loaded values are reported on a fault
 
@@ -70,21 +74,20 @@ Number scanNumber(const std::u16string& text, size_t& at, int32_t& value) {
 }
 
 void roundTrip(int32_t stage, int32_t extra) {
-    auto game = std::make_unique<sg::Game>();
-    MemoryStore store;
-    game->saveStore = &store;
-    game->state.savedStage = stage;
-    game->state.savedExtra = extra;
-    sg::writeSaveFile(*game);
+    sg::Game& game = fixture().reset();
+    sgfuzz::MemoryStore& store = fixture().store;
+    game.state.savedStage = stage;
+    game.state.savedExtra = extra;
+    sg::writeSaveFile(game);
     const std::string expected = std::to_string(stage) + " " + std::to_string(extra);
     check(store.content.size() == 2 * expected.size(), "a save has the wrong length");
     for (size_t i = 0; i < expected.size(); ++i)
         check(store.content[2 * i] == static_cast<uint8_t>(expected[i]) &&
                   store.content[2 * i + 1] == 0,
               "a save is not the UTF-16LE text of its numbers");
-    game->state.loadedStage = game->state.loadedExtra = 0;
-    sg::readSaveFile(*game);
-    check(game->state.loadedStage == stage && game->state.loadedExtra == extra,
+    game.state.loadedStage = game.state.loadedExtra = 0;
+    sg::readSaveFile(game);
+    check(game.state.loadedStage == stage && game.state.loadedExtra == extra,
           "a save does not read back as written");
 }
 
@@ -108,10 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (size < 2 * priorChars) return 0;
 
-    auto game = std::make_unique<sg::Game>();
-    MemoryStore store;
-    game->saveStore = &store;
-    sg::State& s = game->state;
+    sg::Game& game = fixture().reset();
+    sgfuzz::MemoryStore& store = fixture().store;
+    sg::State& s = game.state;
     checked = &s;
     for (size_t i = 0; i < priorChars; ++i)
         s.saveTextBuffer[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
@@ -124,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr int32_t stageBefore = -123456789, extraBefore = 987654321;
     s.loadedStage = stageBefore;
     s.loadedExtra = extraBefore;
-    sg::readSaveFile(*game);
+    sg::readSaveFile(game);
 
     // What the parse may look at: the characters read this time, or, when the file could
     // not be opened, the buffer as it was; in both cases up to the first zero character.

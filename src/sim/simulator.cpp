@@ -1,6 +1,7 @@
 #include "sim/simulator.h"
 
 #include <algorithm>
+#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -53,10 +54,13 @@ struct Simulator::SoundTrack {
 };
 
 Simulator::Simulator(const SimulatorOptions& options)
-    : game_(std::make_unique<Game>()),
-      store_(std::make_unique<DirectorySaveStore>(options.saveDir)) {
+    : game_(std::make_unique<Game>()), seed_(options.seed), botAtStart_(options.bot) {
+    if (options.saveStore == nullptr)
+        directoryStore_ = std::make_unique<DirectorySaveStore>(options.saveDir);
+    store_ = options.saveStore ? options.saveStore : directoryStore_.get();
+    startRecord_ = game_->state;
     game_->random.seed = options.seed;
-    game_->saveStore = store_.get();
+    game_->saveStore = store_;
     game_->images = &builtInImages();
     shell_ = std::make_unique<Shell>(Shell{platform_, *game_});
     startUp(*shell_);
@@ -93,6 +97,31 @@ Simulator::Simulator(const SimulatorOptions& options)
 }
 
 Simulator::~Simulator() = default;
+
+void Simulator::restart() {
+    // The pictures change only in frames: a script that ran none left them as they were.
+    if (shell_->framesShown != 0) {
+        std::memset(game_->backBuffer, 0, sizeof game_->backBuffer);
+        std::memset(platform_.display, 0, sizeof platform_.display);
+    }
+    game_->state = startRecord_;
+    game_->random.seed = seed_;
+    game_->clearPending = false;
+    game_->events = {};
+    game_->tapArrived = false;
+    platform_.clock = 0;
+    platform_.queue.clear();
+    shell_->quitPosted = false;
+    shell_->lastWParam = 0;
+    shell_->framesShown = 0;
+    shell_->lastShownTick = 0;
+    shell_->lastRecorderWrite = 0;
+    runner_->clock = 0;
+    runner_->lastSeed = seed_;
+    stats_ = {};
+    botOn_ = botAtStart_;
+    bot_ = botAtStart_ ? std::make_unique<Bot>(seed_) : nullptr;
+}
 
 void Simulator::send(const Message& m) {
     Command c;

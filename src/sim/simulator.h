@@ -19,6 +19,8 @@ namespace sg {
 
 struct SimulatorOptions {
     std::string saveDir; // must exist or be creatable
+    // When set, the save file lives here instead of in saveDir (a fuzzer keeps it in memory).
+    SaveStore* saveStore = nullptr;
     uint32_t seed = 1;
     // Most frames a run may take in all; 0 is no limit. A script that asks for more stops
     // with an error instead of running for ever (used when scripts come from a fuzzer).
@@ -54,6 +56,11 @@ class Simulator {
     int run(std::istream& script, std::ostream& out, std::ostream& err);
     // Runs one line; lineNumber is used in messages. Same results as run.
     int runLine(std::string_view line, int lineNumber, std::ostream& out, std::ostream& err);
+    // Puts the simulator back as it was made, for the next script: the record, the back
+    // buffer and the display, the random source, the shell's and the script's counters and
+    // clock, the bot and the statistics. The save file stays as it is. A fuzzer runs every
+    // input on one simulator this way; a simulator that records or mixes sound cannot.
+    void restart();
 
     Game& game() { return *game_; }
     Shell& shell() { return *shell_; }
@@ -76,9 +83,13 @@ class Simulator {
     void observe(int32_t gameStateBefore, int32_t ballLaunchedBefore);
 
     std::unique_ptr<Game> game_;
+    State startRecord_;
+    uint32_t seed_ = 1;
+    bool botAtStart_ = false;
     MemoryPlatform platform_{"SmallGame,headless"};
     std::unique_ptr<Shell> shell_;
-    std::unique_ptr<DirectorySaveStore> store_;
+    std::unique_ptr<DirectorySaveStore> directoryStore_; // unless the options gave a store
+    SaveStore* store_ = nullptr;
     std::unique_ptr<ScriptRunner> runner_;
     std::unique_ptr<Recorder> recorder_;
     SimulatorStats stats_;
