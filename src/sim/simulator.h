@@ -18,9 +18,7 @@
 namespace sg {
 
 struct SimulatorOptions {
-    std::string saveDir; // must exist or be creatable
-    // When set, the save file lives here instead of in saveDir (a fuzzer keeps it in memory).
-    SaveStore* saveStore = nullptr;
+    std::string saveDir; // must exist or be creatable, unless saveStore is given
     uint32_t seed = 1;
     // Most frames a run may take in all; 0 is no limit. A script that asks for more stops
     // with an error instead of running for ever (used when scripts come from a fuzzer).
@@ -32,6 +30,8 @@ struct SimulatorOptions {
     // When set, the sounds of every frame run are mixed into this WAV file, each frame
     // lasting as long as the desktop game would show it.
     std::string soundWav = {};
+    // When set, the save file lives here instead of in saveDir (a fuzzer keeps it in memory).
+    SaveStore* saveStore = nullptr;
 };
 
 // What the simulator saw happen, counted between frames from the record.

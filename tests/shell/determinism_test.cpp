@@ -68,6 +68,47 @@ TEST(Determinism, TheSameScriptTwiceInOneProcessGivesTheSameFrames) {
     EXPECT_EQ(hashesA, hashesC);
 }
 
+TEST(Determinism, ARestartedSimulatorRunsAScriptAsAFreshOneDoes) {
+    // The fuzzers run every input on one simulator, restarted in between: whatever the last
+    // script did (the bot, a seed, the clock and the pump, quitting, a hand-set record),
+    // the next one must see a new game. The save file is the caller's: both have none.
+    auto runBusy = [](Simulator& sim, std::vector<uint64_t>& hashes, std::string& stats) {
+        sim.collectFrameHashes(&hashes);
+        std::istringstream in(std::string(busyScript) + "stats\ndump\n");
+        std::ostringstream out, err;
+        ASSERT_EQ(sim.run(in, out, err), 0) << err.str();
+        stats = out.str();
+    };
+    MemorySaveStore freshStore, reusedStore;
+    SimulatorOptions options;
+    options.seed = 31;
+    options.saveStore = &freshStore;
+    Simulator fresh(options);
+    std::vector<uint64_t> freshHashes;
+    std::string freshOut;
+    runBusy(fresh, freshHashes, freshOut);
+    ASSERT_FALSE(freshHashes.empty());
+
+    options.saveStore = &reusedStore;
+    Simulator reused(options);
+    std::istringstream before(
+        "seed 5\nbot start hard\nframe 400\nclock 900\npump\nclock 1800\n"
+        "pump\nkeydown 38\nmove 17 300\nfocus lost\ntap 25 255\n"
+        "set ballDirX -0.5\nset ballX 3\nset brickGrid 7 2\nset quitRequested 1\nframe 2\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(reused.run(before, out, err), 0) << err.str();
+    reused.restart();
+    EXPECT_EQ(reused.framesRun(), 0u);
+    std::vector<uint64_t> reusedHashes;
+    std::string reusedOut;
+    runBusy(reused, reusedHashes, reusedOut);
+    EXPECT_EQ(freshHashes, reusedHashes);
+    EXPECT_EQ(freshOut, reusedOut);
+    EXPECT_EQ(0, std::memcmp(&fresh.game().state, &reused.game().state, sizeof(State)));
+    EXPECT_EQ(0, std::memcmp(fresh.game().backBuffer, reused.game().backBuffer,
+                             sizeof fresh.game().backBuffer));
+}
+
 TEST(Determinism, TwoProcessesGiveTheSameFrames) {
     TempFolder folder;
     const std::string script = folder.file("busy.sim");
