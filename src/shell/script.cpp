@@ -10,6 +10,8 @@ namespace sg {
 namespace {
 
 // How many words a command takes after its name, and whether a recording may hold it.
+// Recordings travel between players: nothing in one may name a file (png) or belong to the
+// simulator's own tools (its bot and statistics).
 struct VerbSpec {
     std::string_view name;
     Verb verb;
@@ -22,7 +24,7 @@ constexpr VerbSpec verbs[] = {
     {"tap", Verb::tap, 2, 2, true},       {"keydown", Verb::keydown, 1, 1, true},
     {"keyup", Verb::keyup, 1, 1, true},   {"focus", Verb::focus, 1, 1, true},
     {"set", Verb::set, 2, 3, true},       {"dump", Verb::dump, 0, 1 << 20, true},
-    {"hash", Verb::hash, 0, 0, true},     {"png", Verb::png, 1, 1, true},
+    {"hash", Verb::hash, 0, 0, true},     {"png", Verb::png, 1, 1, false},
     {"clock", Verb::clock, 1, 1, true},   {"pump", Verb::pump, 0, 0, true},
     {"seed", Verb::seed, 1, 1, true},     {"savefile", Verb::savefile, -1, -1, true},
     {"expect", Verb::expect, 2, 3, true}, {"stats", Verb::stats, 0, 0, false},
@@ -325,6 +327,31 @@ std::string quoted(std::string_view word) {
     out += '\'';
     if (i < word.size()) out += " (cut short, " + std::to_string(word.size()) + " bytes in all)";
     return out;
+}
+
+std::string jsonString(std::string_view text) {
+    std::string out = "\"";
+    for (size_t i = 0; i < text.size();) {
+        uint32_t cp = 0;
+        const size_t len = decodeUtf8(text, i, cp);
+        if (len == 0) {
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        if (cp == '"' || cp == '\\') {
+            out += '\\';
+            out += static_cast<char>(cp);
+        } else if (cp < 0x20 || cp == 0x7f || cp == 0x2028 || cp == 0x2029) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(cp));
+            out += escape;
+        } else {
+            out.append(text.substr(i, len));
+        }
+        i += len;
+    }
+    return out + '"';
 }
 
 ParsedLine parseLine(std::string_view line) {

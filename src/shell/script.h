@@ -89,6 +89,11 @@ std::string_view verbName(Verb verb);
 // other non-printing characters escaped (\x00, \u{feff}), cut after about 40 characters.
 std::string quoted(std::string_view word);
 
+// Text as a JSON string, quotes included: quotes, backslashes and control characters
+// escaped, bytes that are not UTF-8 replaced, so that any word of outside input makes valid
+// JSON.
+std::string jsonString(std::string_view text);
+
 // A save file's bytes as the text of a savefile line, and back. The text is UTF-8 of the
 // file's UTF-16LE characters. Returns false when the bytes cannot be written on one line
 // exactly (a line break or '#' in them, an odd byte count); text then holds what comes
