@@ -82,6 +82,11 @@ std::string formatCommand(const Command& command);
 // True for the commands a recording may hold: what changes the game, and the checks on it.
 // The simulator's own commands (its bot and statistics) are not among them.
 bool belongsInRecording(Verb verb);
+// True for the commands that change the game, which the recorder writes down; the frames
+// between them are counted by the recorder itself, and the checks change nothing.
+bool changesTheGame(Verb verb);
+// Every command with its arguments and what it does, a line each, for the simulator's help.
+std::string commandTable();
 // The name of a verb, as scripts spell it.
 std::string_view verbName(Verb verb);
 

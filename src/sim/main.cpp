@@ -34,7 +34,11 @@ int usage(const char* error) {
         "                   list there (one hash a line), naming the first that differs\n"
         "  --write-hashes FILE  write the hash of every frame of the run to FILE\n"
         "  --version        show the version\n");
-    return error ? 2 : 0;
+    if (error) return 2;
+    std::printf("\nScript commands, one a line ('#' starts a comment):\n%s\n"
+                "The whole language, with examples: man smallgame-sim\n",
+                sg::commandTable().c_str());
+    return 0;
 }
 
 bool readHashList(const std::string& path, std::vector<std::string>& hashes) {

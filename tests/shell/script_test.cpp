@@ -2,10 +2,14 @@
 // written, and a line that is not a command says what is wrong without echoing raw bytes.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
 #include <string>
 #include <vector>
 
 #include "shell/script.h"
+#include "support/sim_process.h"
 
 namespace sg {
 namespace {
@@ -184,6 +188,29 @@ TEST(Script, JsonStringsEscapeWhatJsonCannotHoldAsItIs) {
         {"caf\xc3\xa9 \xe2\x80\xa8", "\"caf\xc3\xa9 \\u2028\""},
     };
     for (const auto& c : cases) EXPECT_EQ(jsonString(c.text), c.json) << c.text;
+}
+
+// The simulator's help lists the language from the command table itself: every command,
+// each line beginning with a word the reader knows, and the manual page named.
+TEST(Script, TheSimulatorsHelpListsEveryCommandOfTheLanguage) {
+    const SimOutcome help = runSim("--help");
+    ASSERT_EQ(help.status, 0) << help.output;
+    EXPECT_NE(help.output.find("man smallgame-sim"), std::string::npos) << help.output;
+    const size_t from = help.output.find("Script commands");
+    ASSERT_NE(from, std::string::npos) << help.output;
+    std::istringstream lines(help.output.substr(from));
+    std::string line;
+    std::set<Verb> listed;
+    std::getline(lines, line);
+    while (std::getline(lines, line) && !line.empty()) {
+        const ParsedLine parsed = parseLine(line.substr(0, line.find("  ", 2)));
+        EXPECT_EQ(parsed.error.find("unknown command"), std::string::npos) << line;
+        listed.insert(parsed.command.verb);
+        EXPECT_EQ(line.find("not in a recording") != std::string::npos,
+                  !belongsInRecording(parsed.command.verb))
+            << line;
+    }
+    EXPECT_EQ(listed.size(), static_cast<size_t>(Verb::sounds) + 1);
 }
 
 } // namespace
