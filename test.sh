@@ -14,21 +14,36 @@ esac
 scripts/deps.sh
 jobs=$(nproc)
 passed=0
-# Runs ctest in a build folder and adds its count of tests to the total.
+skipped=0
+# Runs ctest in a build folder and adds its counts to the totals. ctest counts a case that
+# skipped (exit 77: no browser, no X server) as passed; here it counts apart.
 run_ctest() {
   local dir=$1; shift
   (cd "$dir" && env "$@" ctest --output-on-failure --timeout 600 -j"$jobs") | tee "$dir/ctest.log"
-  local n
+  local n s
   n=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$dir/ctest.log" | tail -n 1)
-  passed=$((passed + ${n:-0}))
+  s=$(grep -c '^[[:space:]]*[0-9]* - .* (Skipped)$' "$dir/ctest.log" || true)
+  passed=$((passed + ${n:-0} - s))
+  skipped=$((skipped + s))
+}
+# Every package the tests need was installed above, so a case that skips here hides a fault
+# (an X server or a browser that would not start): the run fails, unless
+# SMALLGAME_ALLOW_SKIPS=1 says this machine cannot run them.
+check_skips() {
+  if [ "$skipped" -gt 0 ] && [ "${SMALLGAME_ALLOW_SKIPS:-0}" != 1 ]; then
+    echo "== $skipped cases skipped on a machine that has what they need (SMALLGAME_ALLOW_SKIPS=1 allows it)"
+    echo "$passed passed, 0 failed, $skipped skipped"
+    exit 1
+  fi
 }
 
 echo "== release build"
 scripts/build.sh release
 run_ctest build/release
 if $quick; then
+  check_skips
   echo "== the release tests passed (--quick: no sanitizer build, no fuzzing)"
-  echo "$passed passed, 0 failed"
+  echo "$passed passed, 0 failed, $skipped skipped"
   exit 0
 fi
 
@@ -44,5 +59,6 @@ echo "== fuzzing (libFuzzer, ASan + UBSan), ${SMALLGAME_FUZZ_SECONDS:-20} s a ta
 scripts/fuzz.sh "${SMALLGAME_FUZZ_SECONDS:-20}" | tee build/fuzz.log
 passed=$((passed + $(grep -c "no fault" build/fuzz.log)))
 
+check_skips
 echo "== all tests passed"
-echo "$passed passed, 0 failed"
+echo "$passed passed, 0 failed, $skipped skipped"

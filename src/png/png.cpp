@@ -1,31 +1,31 @@
 #include "png/png.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace sg {
 
-bool writeFramePng(const std::string& path, const uint16_t* pixels, int width, int height,
-                   std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = "cannot open " + path + " for writing";
-        return false;
-    }
+namespace {
+
+// Writes the picture into an open file. False with a reason in error.
+bool writeRows(std::FILE* file, const uint16_t* pixels, int width, int height, std::string& error) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
         error = "cannot start a PNG";
         return false;
     }
     std::vector<png_byte> row(static_cast<size_t>(width) * 3);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        error = "cannot write " + path;
+        error = "cannot write the picture";
         return false;
     }
     png_init_io(png, file);
@@ -44,11 +44,52 @@ bool writeFramePng(const std::string& path, const uint16_t* pixels, int width, i
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0) {
-        error = "cannot finish " + path;
+    return true;
+}
+
+} // namespace
+
+bool writeFramePng(const std::string& path, const uint16_t* pixels, int width, int height,
+                   std::string& error) {
+    // A picture only ever creates a regular file or replaces one: the name is never opened,
+    // so a FIFO cannot hold the program and a symbolic link's target is never written.
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = "cannot write " + path + ": it is not a regular file";
         return false;
     }
-    return true;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::string temporary =
+        folder + ".picture." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    ::fchmod(fd, 0644);
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string why;
+    bool ok = writeRows(file, pixels, width, height, why);
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        why = std::strerror(errno);
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        why = std::strerror(errno);
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        error = "cannot write " + path + ": " + why;
+    }
+    return ok;
 }
 
 } // namespace sg

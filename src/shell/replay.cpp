@@ -8,17 +8,22 @@ namespace sg {
 
 namespace {
 
-// The number after a recording's "# frames " or "# final-hash " comment, if the line is one.
-std::optional<uint64_t> noted(std::string_view line, std::string_view label, int base) {
+std::string_view trimmed(std::string_view line) {
     const size_t start = line.find_first_not_of(" \t");
-    if (start == line.npos || line.substr(start, label.size()) != label) return std::nullopt;
-    std::string_view rest = line.substr(start + label.size());
-    while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ')) rest.remove_suffix(1);
-    uint64_t value = 0;
-    const auto result = std::from_chars(rest.data(), rest.data() + rest.size(), value, base);
-    if (rest.empty() || result.ec != std::errc() || result.ptr != rest.data() + rest.size())
-        return std::nullopt;
-    return value;
+    if (start == line.npos) return {};
+    line.remove_prefix(start);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+        line.remove_suffix(1);
+    return line;
+}
+
+// The words after a recording's "# frames" or "# final-hash" comment, if the line is one.
+std::optional<std::string_view> noted(std::string_view line, std::string_view label) {
+    line = trimmed(line);
+    if (line.substr(0, label.size()) != label) return std::nullopt;
+    const std::string_view rest = line.substr(label.size());
+    if (!rest.empty() && rest.front() != ' ' && rest.front() != '\t') return std::nullopt;
+    return trimmed(rest);
 }
 
 } // namespace
@@ -26,15 +31,23 @@ std::optional<uint64_t> noted(std::string_view line, std::string_view label, int
 bool Replay::load(std::istream& in, std::string& error) {
     steps_.clear();
     at_ = 0;
+    finalHash_.reset();
+    notedFrames_.reset();
+    cutAtLine_.reset();
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
+        // A line is whole only with its line break: a recording cut short ends in a part of
+        // one, which could read as another command ("fr", "frame 1" of "frame 12").
+        const bool whole = !in.eof();
         if (number == 1) {
             if (line.rfind("\xef\xbb\xbf", 0) == 0) line.erase(0, 3);
-            std::string_view first = line;
-            while (!first.empty() && (first.back() == '\r' || first.back() == ' '))
-                first.remove_suffix(1);
+            const std::string_view first = trimmed(line);
+            if (!whole && recordingHeader.substr(0, first.size()) == first) {
+                cutAtLine_ = number;
+                break;
+            }
             if (first != recordingHeader) {
                 error = "line 1: not a recording: it must begin with '" +
                         std::string(recordingHeader) + "', not " + quoted(first);
@@ -42,10 +55,31 @@ bool Replay::load(std::istream& in, std::string& error) {
             }
             continue;
         }
-        if (const auto hash = noted(line, "# final-hash ", 16)) finalHash_ = hash;
-        if (const auto frames = noted(line, "# frames ", 10)) notedFrames_ = frames;
-        ParsedLine parsed = parseLine(line);
+        if (!whole) {
+            cutAtLine_ = number;
+            break;
+        }
         const std::string where = "line " + std::to_string(number) + ": ";
+        if (const auto hash = noted(line, "# final-hash")) {
+            uint64_t value = 0;
+            const auto result =
+                std::from_chars(hash->data(), hash->data() + hash->size(), value, 16);
+            if (hash->size() != 16 || result.ec != std::errc() ||
+                result.ptr != hash->data() + hash->size() || hash->front() == '-') {
+                error =
+                    where + "malformed final hash " + quoted(*hash) + ": it must be 16 hex digits";
+                return false;
+            }
+            finalHash_ = value;
+        }
+        if (const auto frames = noted(line, "# frames")) {
+            uint64_t value = 0;
+            const auto result =
+                std::from_chars(frames->data(), frames->data() + frames->size(), value);
+            if (result.ec == std::errc() && result.ptr == frames->data() + frames->size())
+                notedFrames_ = value;
+        }
+        ParsedLine parsed = parseLine(line);
         if (parsed.kind == LineKind::error) {
             error = where + parsed.error;
             return false;
@@ -103,6 +137,35 @@ bool Replay::advanceFrame(ScriptRunner& runner, std::ostream& out, std::ostream&
     }
     if (status_ != 0) at_ = steps_.size();
     return false;
+}
+
+ReplayEnd replayEnd(const Replay& replay, uint64_t lastHash) {
+    if (replay.status() != 0) return ReplayEnd::stopped;
+    if (replay.cutAtLine()) return ReplayEnd::cut;
+    if (!replay.finalHash()) return ReplayEnd::noFinalHash;
+    return *replay.finalHash() == lastHash ? ReplayEnd::matches : ReplayEnd::differs;
+}
+
+std::string replayEndNote(const Replay& replay, uint64_t frames, uint64_t lastHash) {
+    const std::string n = std::to_string(frames);
+    switch (replayEnd(replay, lastHash)) {
+    case ReplayEnd::stopped:
+        return "The replay stopped at frame " + n + ".";
+    case ReplayEnd::cut:
+        return "The replay has ended after " + n + " frames; the recording was cut short at line " +
+               std::to_string(*replay.cutAtLine()) + ", so there is no final hash to compare.";
+    case ReplayEnd::noFinalHash:
+        return "The replay has ended after " + n +
+               " frames; the recording was cut short, so there is no final hash to compare.";
+    case ReplayEnd::matches:
+        return "The replay has ended after " + n +
+               " frames, on the recording's final frame (hash " + hexHash(lastHash) + ").";
+    case ReplayEnd::differs:
+        break;
+    }
+    return "The replay has ended after " + n +
+           " frames, but its last frame differs from the recording's: expected " +
+           hexHash(*replay.finalHash()) + ", got " + hexHash(lastHash) + ".";
 }
 
 } // namespace sg

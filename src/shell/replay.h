@@ -29,6 +29,9 @@ class Replay {
     // The hash of the last frame, from the recording's '# final-hash' line; none in a
     // recording that was cut short.
     const std::optional<uint64_t>& finalHash() const { return finalHash_; }
+    // The line at which the recording was cut: its last line, which has no line break and
+    // is not read. None for a recording whose every line is whole.
+    const std::optional<int>& cutAtLine() const { return cutAtLine_; }
     // The frame count the recording notes ('# frames N'), if it notes one.
     const std::optional<uint64_t>& notedFrames() const { return notedFrames_; }
 
@@ -44,6 +47,20 @@ class Replay {
     int status_ = 0;
     std::optional<uint64_t> finalHash_;
     std::optional<uint64_t> notedFrames_;
+    std::optional<int> cutAtLine_;
 };
+
+// How a replay that has run out compares with its recording.
+enum class ReplayEnd {
+    stopped,     // a command failed (Replay::status says how)
+    cut,         // the recording's last line was cut short
+    noFinalHash, // every line whole, but no final hash: a session that ended badly
+    differs,     // the last frame is not the recording's
+    matches,
+};
+ReplayEnd replayEnd(const Replay& replay, uint64_t lastHash);
+// What the front ends tell the player when a replay has run out after `frames` frames, in
+// one sentence: how its last frame compares with the recording's.
+std::string replayEndNote(const Replay& replay, uint64_t frames, uint64_t lastHash);
 
 } // namespace sg

@@ -1,6 +1,7 @@
 #include "shell/script.h"
 #include "shell/double_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,24 +10,46 @@ namespace sg {
 
 namespace {
 
-// How many words a command takes after its name, and whether a recording may hold it.
+// How many words a command takes after its name, whether a recording may hold it, whether it
+// changes the game (and so is recorded), and its line in the simulator's help. Recordings
+// travel between players: nothing in one may name a file (png) or belong to the simulator's
+// own tools (its bot and statistics).
 struct VerbSpec {
     std::string_view name;
     Verb verb;
     int fewest, most; // -1: the rest of the line, whatever it holds
     bool inRecording;
+    bool changesGame;
+    std::string_view synopsis, help;
 };
 
 constexpr VerbSpec verbs[] = {
-    {"frame", Verb::frame, 0, 1, true},   {"move", Verb::move, 2, 2, true},
-    {"tap", Verb::tap, 2, 2, true},       {"keydown", Verb::keydown, 1, 1, true},
-    {"keyup", Verb::keyup, 1, 1, true},   {"focus", Verb::focus, 1, 1, true},
-    {"set", Verb::set, 2, 3, true},       {"dump", Verb::dump, 0, 1 << 20, true},
-    {"hash", Verb::hash, 0, 0, true},     {"png", Verb::png, 1, 1, true},
-    {"clock", Verb::clock, 1, 1, true},   {"pump", Verb::pump, 0, 0, true},
-    {"seed", Verb::seed, 1, 1, true},     {"savefile", Verb::savefile, -1, -1, true},
-    {"expect", Verb::expect, 2, 3, true}, {"stats", Verb::stats, 0, 0, false},
-    {"bot", Verb::bot, 1, 2, false},      {"sounds", Verb::sounds, 0, 0, false},
+    {"frame", Verb::frame, 0, 1, true, false, "frame [N]",
+     "run N frames (default 1), each presented"},
+    {"move", Verb::move, 2, 2, true, true, "move X Y", "a stylus move to (X, Y)"},
+    {"tap", Verb::tap, 2, 2, true, true, "tap X Y", "a stylus touch-down at (X, Y)"},
+    {"keydown", Verb::keydown, 1, 1, true, true, "keydown VK",
+     "a key pressed (Up 38, A button 32)"},
+    {"keyup", Verb::keyup, 1, 1, true, true, "keyup VK", "a key released"},
+    {"focus", Verb::focus, 1, 1, true, true, "focus lost|gained", "the window's focus"},
+    {"set", Verb::set, 2, 3, true, true, "set NAME [INDEX] VALUE", "set a field of the record"},
+    {"dump", Verb::dump, 0, 1 << 20, true, false, "dump [NAME ...]",
+     "print fields of the record as JSON"},
+    {"hash", Verb::hash, 0, 0, true, false, "hash", "print the FNV-1a hash of the frame"},
+    {"png", Verb::png, 1, 1, false, false, "png FILE", "write the frame as a PNG"},
+    {"clock", Verb::clock, 1, 1, true, true, "clock MS", "set the tick counter"},
+    {"pump", Verb::pump, 0, 0, true, true, "pump", "one pass of the pump: a frame when due"},
+    {"seed", Verb::seed, 1, 1, true, true, "seed N", "re-seed the random source"},
+    {"savefile", Verb::savefile, -1, -1, true, true, "savefile TEXT",
+     "the save file's whole content"},
+    {"expect", Verb::expect, 2, 3, true, false, "expect NAME [INDEX] VALUE",
+     "fail unless a field holds VALUE"},
+    {"expect", Verb::expect, 2, 3, true, false, "expect hash HEX",
+     "fail unless the frame's hash is HEX"},
+    {"stats", Verb::stats, 0, 0, false, false, "stats", "print what happened so far as JSON"},
+    {"bot", Verb::bot, 1, 2, false, false, "bot on|off|start PRESET",
+     "the bot plays (start: easy, normal, hard)"},
+    {"sounds", Verb::sounds, 0, 0, false, false, "sounds", "print the last frame's events"},
 };
 
 const VerbSpec& specOf(Verb verb) {
@@ -295,6 +318,24 @@ bool belongsInRecording(Verb verb) {
     return specOf(verb).inRecording;
 }
 
+bool changesTheGame(Verb verb) {
+    return specOf(verb).changesGame;
+}
+
+std::string commandTable() {
+    size_t width = 0;
+    for (const VerbSpec& spec : verbs) width = std::max(width, spec.synopsis.size());
+    std::string table;
+    for (const VerbSpec& spec : verbs) {
+        table += "  ";
+        table += spec.synopsis;
+        table.append(width + 2 - spec.synopsis.size(), ' ');
+        table += spec.help;
+        table += spec.inRecording ? "\n" : " (not in a recording)\n";
+    }
+    return table;
+}
+
 std::string quoted(std::string_view word) {
     constexpr size_t shownCharacters = 40;
     std::string out = "'";
@@ -327,6 +368,31 @@ std::string quoted(std::string_view word) {
     return out;
 }
 
+std::string jsonString(std::string_view text) {
+    std::string out = "\"";
+    for (size_t i = 0; i < text.size();) {
+        uint32_t cp = 0;
+        const size_t len = decodeUtf8(text, i, cp);
+        if (len == 0) {
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        if (cp == '"' || cp == '\\') {
+            out += '\\';
+            out += static_cast<char>(cp);
+        } else if (cp < 0x20 || cp == 0x7f || cp == 0x2028 || cp == 0x2029) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(cp));
+            out += escape;
+        } else {
+            out.append(text.substr(i, len));
+        }
+        i += len;
+    }
+    return out + '"';
+}
+
 ParsedLine parseLine(std::string_view line) {
     Reader r;
     r.body = line.substr(0, line.find('#'));
@@ -334,7 +400,7 @@ ParsedLine parseLine(std::string_view line) {
     if (r.words.empty()) return r.result;
     const VerbSpec* spec = nullptr;
     for (const VerbSpec& s : verbs)
-        if (s.name == r.words[0]) spec = &s;
+        if (spec == nullptr && s.name == r.words[0]) spec = &s;
     if (spec == nullptr) {
         r.fail("unknown command", r.words[0]);
         return r.result;

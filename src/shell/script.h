@@ -82,12 +82,22 @@ std::string formatCommand(const Command& command);
 // True for the commands a recording may hold: what changes the game, and the checks on it.
 // The simulator's own commands (its bot and statistics) are not among them.
 bool belongsInRecording(Verb verb);
+// True for the commands that change the game, which the recorder writes down; the frames
+// between them are counted by the recorder itself, and the checks change nothing.
+bool changesTheGame(Verb verb);
+// Every command with its arguments and what it does, a line each, for the simulator's help.
+std::string commandTable();
 // The name of a verb, as scripts spell it.
 std::string_view verbName(Verb verb);
 
 // A word of outside input as an error message quotes it: in single quotes, control and
 // other non-printing characters escaped (\x00, \u{feff}), cut after about 40 characters.
 std::string quoted(std::string_view word);
+
+// Text as a JSON string, quotes included: quotes, backslashes and control characters
+// escaped, bytes that are not UTF-8 replaced, so that any word of outside input makes valid
+// JSON.
+std::string jsonString(std::string_view text);
 
 // A save file's bytes as the text of a savefile line, and back. The text is UTF-8 of the
 // file's UTF-16LE characters. Returns false when the bytes cannot be written on one line

@@ -41,26 +41,6 @@ void appendFieldJson(std::string& out, const State& s, const FieldInfo& f) {
     out += ']';
 }
 
-// The commands that change the game go into a recording; the frames between them are
-// counted by the recorder itself, and the checks change nothing.
-bool changesTheGame(Verb verb) {
-    switch (verb) {
-    case Verb::move:
-    case Verb::tap:
-    case Verb::keydown:
-    case Verb::keyup:
-    case Verb::focus:
-    case Verb::set:
-    case Verb::clock:
-    case Verb::pump:
-    case Verb::seed:
-    case Verb::savefile:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 std::string dumpJson(const State& state, const std::vector<const FieldInfo*>& fields) {

@@ -34,7 +34,11 @@ int usage(const char* error) {
         "                   list there (one hash a line), naming the first that differs\n"
         "  --write-hashes FILE  write the hash of every frame of the run to FILE\n"
         "  --version        show the version\n");
-    return error ? 2 : 0;
+    if (error) return 2;
+    std::printf("\nScript commands, one a line ('#' starts a comment):\n%s\n"
+                "The whole language, with examples: man smallgame-sim\n",
+                sg::commandTable().c_str());
+    return 0;
 }
 
 bool readHashList(const std::string& path, std::vector<std::string>& hashes) {
@@ -203,20 +207,35 @@ int main(int argc, char** argv) {
                                  sg::hexHash(hashes[i]).c_str());
                 status = 1;
             }
-            const auto& expected = replay.finalHash();
-            if (status == 0 && !expected && hashesPath.empty()) {
-                // A session that ended badly (a crash, a kill) leaves no final hash.
+            const auto frames = static_cast<unsigned long long>(sim.framesRun());
+            const char* file = checkPath.c_str();
+            switch (status == 0 ? sg::replayEnd(replay, sg::frameHash(sim.game().backBuffer))
+                                : sg::ReplayEnd::stopped) {
+            case sg::ReplayEnd::cut:
+                std::fprintf(stderr,
+                             "%s: the recording was cut short at line %d (its last line has no "
+                             "line break); it replays to frame %llu\n",
+                             file, *replay.cutAtLine(), frames);
+                status = 1;
+                break;
+            case sg::ReplayEnd::noFinalHash:
+                // A session that ended badly (a crash, a kill) leaves no final hash; a list of
+                // hashes checks every frame instead.
+                if (!hashesPath.empty()) break;
                 std::fprintf(stderr,
                              "%s: the recording was cut short (it has no final hash); it "
                              "replays to frame %llu\n",
-                             checkPath.c_str(), static_cast<unsigned long long>(sim.framesRun()));
+                             file, frames);
                 status = 1;
-            }
-            if (status == 0 && expected && sg::hexHash(*expected) != finalHash) {
-                std::fprintf(stderr, "%s: final frame %llu differs: expected %s, got %s\n",
-                             checkPath.c_str(), static_cast<unsigned long long>(sim.framesRun()),
-                             sg::hexHash(*expected).c_str(), finalHash.c_str());
+                break;
+            case sg::ReplayEnd::differs:
+                std::fprintf(stderr, "%s: final frame %llu differs: expected %s, got %s\n", file,
+                             frames, sg::hexHash(*replay.finalHash()).c_str(), finalHash.c_str());
                 status = 1;
+                break;
+            case sg::ReplayEnd::stopped:
+            case sg::ReplayEnd::matches:
+                break;
             }
             if (status == 0)
                 std::printf("%s: ok, %llu frames, final hash %s\n", checkPath.c_str(),

@@ -8,6 +8,7 @@ SMALLGAME and SMALLGAME_SIM name the two programs. Exits 0 on success, 1 on fail
 (a skip) only when no X server can be started here at all.
 """
 import os
+import re
 import select
 import shutil
 import signal
@@ -306,9 +307,15 @@ def case_window(root):
                     "--print-hash-at-exit")
         w = game.window()
         check(geometry(home, w) == (480, 640), "a 480 x 640 window at scale 2")
-        icon = subprocess.run(["xprop", "-id", w, "_NET_WM_ICON"], env=home.env,
-                              capture_output=True, text=True, timeout=30).stdout
-        check("Icon (64 x 64)" in icon, "the window carries the game's icon: " + icon[:80])
+        icon = subprocess.run(["xprop", "-len", "1000000000", "-id", w, "_NET_WM_ICON"],
+                              env=home.env, capture_output=True, text=True, timeout=30).stdout
+        sizes = re.findall(r"Icon \((\d+) x \d+\)", icon)
+        check(sizes == ["16", "24", "32", "48", "64", "128", "256"],
+              "the window carries the game's icon in every size: %s" % sizes)
+        hints = subprocess.run(["xprop", "-id", w, "WM_NORMAL_HINTS"], env=home.env,
+                               capture_output=True, text=True, timeout=30).stdout
+        check("minimum size: 240 by 320" in hints,
+              "never smaller than the picture at its own size: " + hints)
         time.sleep(0.3)
         click(home, w, *START_AT_SCALE_2)
         xdotool(home, "mousemove", "--window", w, 10, 30)

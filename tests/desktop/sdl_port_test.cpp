@@ -140,18 +140,22 @@ TEST(SdlSound, MTurnsTheSoundOffAndOnAndNeverReachesTheGame) {
 }
 
 // The settings file is outside input: only a regular file is read, without waiting, and
-// only the lines understood count; what is written reads back the same.
+// only the whole lines understood count; what is written reads back the same.
 TEST(SoundSettingsFile, ReadsWhatItUnderstandsAndWritesItWhole) {
     TempFolder folder;
     const std::string file = folder.path + "/" + settingsFileName;
     struct Case {
-        const char* text;
+        std::string text;
         bool muted;
         int volume;
     };
+    // Past the 1024 bytes read, "volume 100" would be cut to "volume 1".
+    const std::string longer = "volume 35\n#" + std::string(1014 - 10, 'x') + "\nvolume 100\n";
     const Case cases[] = {
         {"sound off\nvolume 35\n", true, 35},
-        {"# a comment\n  sound   on  \r\nvolume 0", false, 0},
+        {"# a comment\n  sound   on  \r\nvolume 0\n", false, 0},
+        {"sound off\nvolume 0", true, 80}, // its last line has no line break: cut short
+        {longer, false, 35},
         {"volume 101\nvolume -1\nvolume 7x\nsound maybe\nsound off extra\n", false, 80},
         {"\xff\xfe\x00junk\nvolume 99999999999999999999\n", false, 80},
         {"", false, 80},
@@ -159,7 +163,7 @@ TEST(SoundSettingsFile, ReadsWhatItUnderstandsAndWritesItWhole) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         FILE* f = std::fopen(file.c_str(), "wb");
-        std::fwrite(c.text, 1, std::strlen(c.text), f);
+        std::fwrite(c.text.data(), 1, c.text.size(), f);
         std::fclose(f);
         SoundSettings read;
         readSoundSettings(folder.path, read);

@@ -6,28 +6,17 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 #include "support/save_store_fake.h"
+#include "support/sim_process.h"
 
 namespace sg {
 namespace {
 
-struct Outcome {
-    int status;
-    std::string output;
-};
+using Outcome = SimOutcome;
 
 Outcome sim(const std::string& arguments) {
-    const std::string command = std::string(SMALLGAME_SIM) + " " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    Outcome o{-1, {}};
-    if (!pipe) return o;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) o.output += buffer;
-    const int status = ::pclose(pipe);
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return o;
+    return runSim(arguments);
 }
 
 TEST(CheckMode, ComparesTheLastFrameAndNamesTheFirstFrameThatDiffers) {

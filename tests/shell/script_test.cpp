@@ -2,10 +2,14 @@
 // written, and a line that is not a command says what is wrong without echoing raw bytes.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
 #include <string>
 #include <vector>
 
 #include "shell/script.h"
+#include "support/sim_process.h"
 
 namespace sg {
 namespace {
@@ -158,12 +162,55 @@ TEST(Script, SaveFileTextCarriesEveryCharacterALineCan) {
     EXPECT_EQ(line, "53");
 }
 
+// Recordings travel between players: what names a file, and the simulator's own tools, are
+// left out of them.
 TEST(Script, OnlyTheSimulatorsOwnCommandsAreLeftOutOfRecordings) {
-    for (const char* line : {"frame", "move 1 2", "set gameState 1", "clock 5", "pump", "seed 3",
-                             "savefile 53 0", "expect gameState 1", "dump", "hash", "png x.png"})
+    for (const char* line :
+         {"frame", "move 1 2", "set gameState 1", "clock 5", "pump", "seed 3", "savefile 53 0",
+          "expect gameState 1", "dump", "hash", "tap 1 2", "keydown 32", "keyup 32", "focus lost"})
         EXPECT_TRUE(belongsInRecording(parseLine(line).command.verb)) << line;
-    for (const char* line : {"stats", "bot on"})
+    for (const char* line : {"stats", "bot on", "sounds", "png x.png"})
         EXPECT_FALSE(belongsInRecording(parseLine(line).command.verb)) << line;
+}
+
+// Error messages quote words of outside input, and the page hands them over in JSON: any
+// word must give valid JSON that reads back as what was meant.
+TEST(Script, JsonStringsEscapeWhatJsonCannotHoldAsItIs) {
+    const struct {
+        std::string_view text;
+        const char* json;
+    } cases[] = {
+        {"plain 'word'", R"("plain 'word'")"},
+        {"a \"quote\" and \\", R"("a \"quote\" and \\")"},
+        {std::string_view("nul\0tab\tdel\x7f", 12), R"("nul\u0000tab\u0009del\u007f")"},
+        {"line\nbreak\r", R"("line\u000abreak\u000d")"},
+        {"\xff\xfe broken", R"("\ufffd\ufffd broken")"},
+        {"caf\xc3\xa9 \xe2\x80\xa8", "\"caf\xc3\xa9 \\u2028\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(jsonString(c.text), c.json) << c.text;
+}
+
+// The simulator's help lists the language from the command table itself: every command,
+// each line beginning with a word the reader knows, and the manual page named.
+TEST(Script, TheSimulatorsHelpListsEveryCommandOfTheLanguage) {
+    const SimOutcome help = runSim("--help");
+    ASSERT_EQ(help.status, 0) << help.output;
+    EXPECT_NE(help.output.find("man smallgame-sim"), std::string::npos) << help.output;
+    const size_t from = help.output.find("Script commands");
+    ASSERT_NE(from, std::string::npos) << help.output;
+    std::istringstream lines(help.output.substr(from));
+    std::string line;
+    std::set<Verb> listed;
+    std::getline(lines, line);
+    while (std::getline(lines, line) && !line.empty()) {
+        const ParsedLine parsed = parseLine(line.substr(0, line.find("  ", 2)));
+        EXPECT_EQ(parsed.error.find("unknown command"), std::string::npos) << line;
+        listed.insert(parsed.command.verb);
+        EXPECT_EQ(line.find("not in a recording") != std::string::npos,
+                  !belongsInRecording(parsed.command.verb))
+            << line;
+    }
+    EXPECT_EQ(listed.size(), static_cast<size_t>(Verb::sounds) + 1);
 }
 
 } // namespace

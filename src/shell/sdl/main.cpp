@@ -184,25 +184,9 @@ int main(int argc, char** argv) {
         shell.replay = replay.get();
         shell.replayRunner = &replayRunner;
         shell.onReplayEnded = [&] {
-            const uint64_t hash = sg::frameHash(game->backBuffer);
-            const auto& expected = replay->finalHash();
-            if (replay->status() != 0)
-                std::printf("The replay stopped at frame %llu.\n",
-                            static_cast<unsigned long long>(shell.framesShown));
-            else if (!expected)
-                std::printf("The replay has ended after %llu frames; the recording was cut "
-                            "short, so there is no final hash to compare.\n",
-                            static_cast<unsigned long long>(shell.framesShown));
-            else if (*expected == hash)
-                std::printf("The replay has ended after %llu frames, on the recording's final "
-                            "frame (hash %s).\n",
-                            static_cast<unsigned long long>(shell.framesShown),
-                            sg::hexHash(hash).c_str());
-            else
-                std::printf("The replay has ended after %llu frames, but its last frame differs "
-                            "from the recording's: expected %s, got %s.\n",
-                            static_cast<unsigned long long>(shell.framesShown),
-                            sg::hexHash(*expected).c_str(), sg::hexHash(hash).c_str());
+            std::printf("%s\n", sg::replayEndNote(*replay, shell.framesShown,
+                                                  sg::frameHash(game->backBuffer))
+                                    .c_str());
             std::printf("The game is yours from here.\n");
             std::fflush(stdout);
         };

@@ -31,7 +31,8 @@ const char* const desktopUsage =
     "  --help                 show this help\n"
     "  --version              show the version\n"
     "\n"
-    "Keys: F11 or Alt+Enter fullscreen, F12 saves a picture of the frame, M sound off/on.\n";
+    "Keys: F11 or Alt+Enter fullscreen, F12 saves a picture of the frame, M sound off/on.\n"
+    "More in its manual: man smallgame\n";
 
 namespace {
 

@@ -174,8 +174,6 @@ bool SdlPlatform::createWindow() {
         exitStatus_ = 1;
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, screenWidth / 2, screenHeight / 2);
-    setWindowIcon(window_);
     return true;
 }
 
@@ -207,8 +205,11 @@ bool SdlPlatform::openDisplay() {
         exitStatus_ = 1;
         return false;
     }
+    // Only now: making the renderer may have made the window anew. Never smaller than the
+    // picture at its own size: below it, its words are unreadable.
+    SDL_SetWindowMinimumSize(window_, screenWidth, screenHeight);
+    setWindowIcon(window_);
     SDL_ShowWindow(window_);
-    // Only now: making the renderer may have made the window anew.
     guardDisplay(window_);
     draw(); // black until the first frame
     // Only once there is a window: a game with no display says that alone.

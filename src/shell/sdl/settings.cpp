@@ -16,6 +16,9 @@ void readSoundSettings(const std::string& folder, SoundSettings& settings) {
         std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n)));
     std::string line;
     while (std::getline(in, line)) {
+        // Only whole lines count: a file longer than what is read, or cut short, ends in part
+        // of a line ("volume 1" of "volume 100").
+        if (in.eof()) break;
         std::istringstream words(line.substr(0, line.find('#')));
         std::string key, value, more;
         if (!(words >> key >> value) || (words >> more)) continue;

@@ -13,8 +13,9 @@ struct SoundSettings {
 
 constexpr const char* settingsFileName = "settings";
 
-// The settings in folder's file: lines "sound on|off" and "volume N". A missing or
-// unreadable file, and any line not understood, leave the values as they were.
+// The settings in folder's file: lines "sound on|off" and "volume N", each with its line
+// break. A missing or unreadable file, and any line not understood or not whole, leave the
+// values as they were.
 void readSoundSettings(const std::string& folder, SoundSettings& settings);
 // Writes the file whole. On failure, problem says what and why.
 bool writeSoundSettings(const std::string& folder, const SoundSettings& settings,

@@ -113,22 +113,8 @@ const char* handOut(std::string s) {
 
 // The replay has run out: say how its last frame compares with the recording's.
 void replayEnded(Session& s) {
-    const uint64_t hash = frameHash(s.game->backBuffer);
-    const auto& expected = s.replay->finalHash();
-    const std::string frames = std::to_string(s.shell->framesShown);
-    std::string note;
-    if (s.replay->status() != 0)
-        note = "The replay stopped at frame " + frames + ".";
-    else if (!expected)
-        note = "The replay has ended after " + frames +
-               " frames; the recording was cut short, so there is no final hash to compare.";
-    else if (*expected == hash)
-        note = "The replay has ended after " + frames +
-               " frames, on the recording's final frame (hash " + hexHash(hash) + ").";
-    else
-        note = "The replay has ended after " + frames +
-               " frames, but its last frame differs from the recording's: expected " +
-               hexHash(*expected) + ", got " + hexHash(hash) + ".";
+    const std::string note =
+        replayEndNote(*s.replay, s.shell->framesShown, frameHash(s.game->backBuffer));
     sgNote((note + " The game is yours from here.").c_str());
 }
 
@@ -342,7 +328,7 @@ EMSCRIPTEN_KEEPALIVE const char* sgCheck(const char* recordingText, int everyFra
     Replay replay;
     std::istringstream in(recordingText);
     std::string error;
-    if (!replay.load(in, error)) return handOut("{\"error\":\"" + error + "\"}");
+    if (!replay.load(in, error)) return handOut("{\"error\":" + jsonString(error) + "}");
     WebPlatform platform;
     auto game = std::make_unique<Game>();
     MemorySaveStore store;
@@ -360,6 +346,7 @@ EMSCRIPTEN_KEEPALIVE const char* sgCheck(const char* recordingText, int everyFra
                        ",\"status\":" + std::to_string(replay.status()) + ",\"hash\":\"" +
                        hexHash(frameHash(game->backBuffer)) + "\"";
     if (replay.finalHash()) json += ",\"finalHash\":\"" + hexHash(*replay.finalHash()) + "\"";
+    if (replay.cutAtLine()) json += ",\"cutAtLine\":" + std::to_string(*replay.cutAtLine());
     json += ",\"hashes\":[";
     for (size_t i = 0; i < hashes.size(); ++i)
         json += (i ? ",\"" : "\"") + hexHash(hashes[i]) + "\"";
