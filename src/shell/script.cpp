@@ -191,7 +191,9 @@ struct Reader {
         switch (f->type) {
         case FieldType::Double:
             ok = parseDouble(v, c.doubleValue);
-            c.intValue = static_cast<int64_t>(c.doubleValue);
+            // Its whole part where it has one in 64 bits: converting 1e308 is undefined.
+            c.intValue =
+                ok && std::fabs(c.doubleValue) < 0x1p63 ? static_cast<int64_t>(c.doubleValue) : 0;
             break;
         case FieldType::Int32:
             ok = parseInteger(v, c.intValue) && c.intValue >= INT32_MIN && c.intValue <= INT32_MAX;

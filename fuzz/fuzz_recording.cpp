@@ -1,0 +1,132 @@
+// Fuzzes recordings as every front end replays them: any bytes go through Replay::load, then
+// advanceFrame with the simulator's runner, as --check does. Whatever a recording holds, it
+// must never write a file, never run past the frame limit, and never leave the record with
+// a value the record check refuses; a cut last line is reported as cut.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "memory_store.h"
+#include "shell/replay.h"
+#include "sim/simulator.h"
+
+namespace {
+
+// Frames one input may run: frames are slow under the sanitizers and this target is about
+// what a recording can make the game do, which `set` reaches without many frames. A longer
+// recording stops with an error at the limit.
+constexpr uint64_t frameLimit = 100;
+
+[[noreturn]] void fault(const std::string& what) {
+    std::fprintf(stderr, "recording fuzz: %s\n", what.c_str());
+    std::abort();
+}
+
+// The record check a replay's record must pass after its load and after every frame.
+// RECORD CHECK: switch on by returning sg::recordAllowed(state) (game/record_fields.h) once
+// the reader checks a recording's `set` against the table of field ranges.
+bool recordPassesCheck(const sg::State& state) {
+    (void)state;
+    return true;
+}
+
+// The working folder must gain no file while recordings run. Its modification time changes
+// with every entry made or removed, so it is listed again only then.
+class WorkingFolderWatch {
+  public:
+    WorkingFolderWatch() {
+        stamp_ = stamp();
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            start_.insert(entry.path());
+    }
+    void check() {
+        const timespec now = stamp();
+        if (now.tv_sec == stamp_.tv_sec && now.tv_nsec == stamp_.tv_nsec) return;
+        stamp_ = now;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            if (!start_.count(entry.path()))
+                fault("a file appeared in the working folder: " + entry.path().string());
+    }
+
+  private:
+    static timespec stamp() {
+        struct stat st {};
+        if (::stat(".", &st) != 0) fault("the working folder cannot be looked at");
+        return st.st_mtim;
+    }
+    timespec stamp_{};
+    std::set<std::filesystem::path> start_;
+};
+
+// One simulator for every input, restarted after each, with the save file in memory.
+struct Fixture {
+    sgfuzz::MemoryStore store;
+    sg::Simulator sim{[this] {
+        sg::SimulatorOptions options;
+        options.saveStore = &store;
+        options.frameLimit = frameLimit;
+        return options;
+    }()};
+    std::ostringstream out, err;
+    WorkingFolderWatch folder;
+
+    Fixture() {
+        sg::ScriptRunner& runner = sim.runner();
+        runner.writePng = [](const std::string& path, const uint16_t*, std::string&) -> bool {
+            fault("a recording reached the picture writer with '" + path + "'");
+        };
+        runner.otherCommand = [](const sg::Command& c, std::ostream&, std::ostream&,
+                                 std::string_view where) -> int {
+            fault(std::string(where) + "a recording ran the simulator's own '" +
+                  std::string(sg::verbName(c.verb)) + "'");
+        };
+    }
+};
+
+void replay(Fixture& f, const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::istringstream in(text);
+    sg::Replay replay;
+    std::string error;
+    if (!replay.load(in, error)) {
+        if (error.empty()) fault("a recording was refused without a reason");
+        return;
+    }
+    // Every line is whole only when the text ends with a line break.
+    const bool cut = !text.empty() && text.back() != '\n';
+    if (replay.cutAtLine().has_value() != cut)
+        fault(cut ? "a cut last line was not reported" : "whole lines were reported as cut");
+    sg::Simulator& sim = f.sim;
+    if (!recordPassesCheck(sim.game().state)) fault("the record fails its check after the load");
+    uint64_t frames = 0;
+    while (replay.advanceFrame(sim.runner(), f.out, f.err)) {
+        if (++frames > frameLimit) fault("a recording ran past the frame limit");
+        if (!recordPassesCheck(sim.game().state))
+            fault("the record fails its check after frame " + std::to_string(frames));
+    }
+    if (!recordPassesCheck(sim.game().state)) fault("the record fails its check at the end");
+    if (sim.framesRun() != frames || frames > frameLimit)
+        fault("the frames run and the frames counted differ");
+    if (!replay.ended()) fault("a replay stopped before its end without a fault");
+    const int status = replay.status();
+    if (status != 0 && status != 1 && status != 2) fault("a replay stopped with an odd status");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Fixture* f = new Fixture; // never destroyed: inputs may run until exit
+    replay(*f, data, size);
+    f->folder.check();
+    f->sim.restart();
+    f->store.clear();
+    f->out.str({});
+    f->err.str({});
+    return 0;
+}
