@@ -2,16 +2,13 @@
 // advanceFrame with the simulator's runner, as --check does. Whatever a recording holds, it
 // must never write a file, never run past the frame limit, and never leave the record with
 // a value the record check refuses; a cut last line is reported as cut.
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <set>
 #include <sstream>
 #include <string>
 
+#include "folder_watch.h"
 #include "memory_store.h"
 #include "shell/replay.h"
 #include "sim/simulator.h"
@@ -36,34 +33,6 @@ bool recordPassesCheck(const sg::State& state) {
     return true;
 }
 
-// The working folder must gain no file while recordings run. Its modification time changes
-// with every entry made or removed, so it is listed again only then.
-class WorkingFolderWatch {
-  public:
-    WorkingFolderWatch() {
-        stamp_ = stamp();
-        for (const auto& entry : std::filesystem::directory_iterator("."))
-            start_.insert(entry.path());
-    }
-    void check() {
-        const timespec now = stamp();
-        if (now.tv_sec == stamp_.tv_sec && now.tv_nsec == stamp_.tv_nsec) return;
-        stamp_ = now;
-        for (const auto& entry : std::filesystem::directory_iterator("."))
-            if (!start_.count(entry.path()))
-                fault("a file appeared in the working folder: " + entry.path().string());
-    }
-
-  private:
-    static timespec stamp() {
-        struct stat st {};
-        if (::stat(".", &st) != 0) fault("the working folder cannot be looked at");
-        return st.st_mtim;
-    }
-    timespec stamp_{};
-    std::set<std::filesystem::path> start_;
-};
-
 // One simulator for every input, restarted after each, with the save file in memory.
 struct Fixture {
     sgfuzz::MemoryStore store;
@@ -74,7 +43,7 @@ struct Fixture {
         return options;
     }()};
     std::ostringstream out, err;
-    WorkingFolderWatch folder;
+    sgfuzz::WorkingFolderWatch folder{fault};
 
     Fixture() {
         sg::ScriptRunner& runner = sim.runner();

@@ -1,11 +1,13 @@
 // Fuzzes the simulator's script language: any text runs to its end or stops with an error,
-// within a frame budget, and writes no file: the save file is kept in memory and pictures
-// are not written out.
+// within a frame budget, and writes no file: the save file is kept in memory, pictures are
+// not written out, and the working folder must gain no file.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 
+#include "folder_watch.h"
 #include "memory_store.h"
 #include "sim/simulator.h"
 
@@ -14,6 +16,11 @@ namespace {
 // Frames one input may run (frames are slow under the sanitizers, and this target is about
 // the language, not the game); larger counts stop the script with an error.
 constexpr uint64_t frameBudget = 50;
+
+[[noreturn]] void fault(const std::string& what) {
+    std::fprintf(stderr, "script fuzz: %s\n", what.c_str());
+    std::abort();
+}
 
 // One simulator for every input, put back to its start after each (Simulator::restart and
 // an empty save file): making a simulator afresh cost most of an input's time. Putting it
@@ -28,6 +35,7 @@ struct Fixture {
         return options;
     }()};
     std::ostringstream out, err;
+    sgfuzz::WorkingFolderWatch folder{fault};
 
     Fixture() {
         // A png command is checked and run up to the writing of the picture, which is the
@@ -45,9 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         std::istringstream script(std::string(reinterpret_cast<const char*>(data), size));
         const int status = f->sim.run(script, f->out, f->err);
-        if (status != 0 && status != 1 && status != 2) std::abort();
-        if (f->sim.framesRun() > frameBudget) std::abort();
+        if (status != 0 && status != 1 && status != 2) fault("a script ended with an odd status");
+        if (f->sim.framesRun() > frameBudget) fault("a script ran past the frame budget");
     }
+    f->folder.check();
     f->sim.restart();
     f->store.clear();
     f->out.str({});
