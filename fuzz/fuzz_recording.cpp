@@ -17,8 +17,8 @@ namespace {
 
 // Frames one input may run: frames are slow under the sanitizers and this target is about
 // what a recording can make the game do, which `set` reaches without many frames. A longer
-// recording stops with an error at the limit.
-constexpr uint64_t frameLimit = 100;
+// recording stops with an error at the limit. (100 frames ran a third fewer inputs a second.)
+constexpr uint64_t frameLimit = 50;
 
 [[noreturn]] void fault(const std::string& what) {
     std::fprintf(stderr, "recording fuzz: %s\n", what.c_str());
