@@ -286,12 +286,36 @@ def case_options(root):
         check(game.stderr.split(": ", 2)[-1] == sim.stderr.split(": ", 2)[-1],
               "the same words for %s: %r and %r" % (bad_file, game.stderr, sim.stderr))
 
-    # No display at all: one line that says so and names the simulator; no crash.
-    r = run()
-    check(r.returncode == 1, "no display: exit status 1, got %d" % r.returncode)
-    check("no display" in r.stderr and "smallgame-sim" in r.stderr
-          and len(r.stderr.strip().splitlines()) == 1,
-          "no display: one line naming smallgame-sim, got %r" % r.stderr)
+    # No display at all: one line that says so and names the simulator; no crash. It is
+    # found before anything is made: no save folder, no lock, no settings. With a bare
+    # environment too (no runtime folder: SDL's own complaint stays unsaid).
+    bare = {"PATH": "/usr/bin:/bin", "HOME": home.path("bare")}
+    os.makedirs(bare["HOME"])
+    for env in (home.env, bare):
+        before = sorted(os.walk(root))
+        r = run(env=env)
+        check(r.returncode == 1, "no display: exit status 1, got %d" % r.returncode)
+        check("no display" in r.stderr and "smallgame-sim" in r.stderr
+              and len(r.stderr.strip().splitlines()) == 1,
+              "no display: one line naming smallgame-sim, got %r" % r.stderr)
+        check(sorted(os.walk(root)) == before, "no display: no file or folder made")
+
+    # A recording is outside input: one that names a file is refused before anything runs,
+    # in the same words as the simulator's, and nothing is written.
+    victim = home.path("victim.txt")
+    with open(victim, "w") as f:
+        f.write("precious\n")
+    evil = home.path("evil.rec")
+    with open(evil, "w") as f:
+        f.write("# smallgame recording 1\nseed 5\nframe 5\npng %s\nframe 5\n" % victim)
+    game = run("--replay", evil)
+    sim = subprocess.run([SIM, "--check", evil], capture_output=True, text=True, timeout=60)
+    check(game.returncode == 2 and sim.returncode == 2, "png in a recording: exit 2 from both")
+    check("line 4: 'png' is a command of the simulator's own scripts, not of a recording"
+          in game.stderr and game.stderr.split(": ", 2)[-1] == sim.stderr.split(": ", 2)[-1],
+          "png refused in the same words: %r and %r" % (game.stderr, sim.stderr))
+    with open(victim) as f:
+        check(f.read() == "precious\n", "the file a recording named is untouched")
 
 
 def case_window(root):
@@ -631,9 +655,9 @@ def audio_onsets(path, rate, channels):
 
 
 def case_sound(root):
-    """The window's sound through SDL's disk driver: silence until the event, sound at it; M,
-    --mute and --volume kept for the next start; no sound device at all leaves the game
-    running."""
+    """The window's sound through SDL's disk driver: silence until the event, sound at it; M
+    kept for the next start, --mute, --sound and --volume for this run alone; no sound device
+    at all leaves the game running."""
     # The title for 40 frames, START, the 31 frames of the stage's first setup, the banner.
     with Xvfb() as x:
         home = Home(root, x.display)
@@ -662,19 +686,24 @@ def case_sound(root):
         check(0.5 < gap < 2.0, "the banner some 32 frames after START: %.3f s" % gap)
         print("START sounds at %.3f s, the banner %.3f s later" % (onsets[0], gap))
 
-        # --mute starts silent and is kept; the next start is silent too until M.
+        # --mute, --sound and --volume are this run's alone, and a replay keeps nothing: the
+        # settings file is what M last chose.
         settings = home.path("config", "smallgame", "settings")
-        muted_out = home.path("muted.raw")
-        env = dict(home.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=muted_out)
-        run = subprocess.run([GAME, "--scale", "1", "--replay", scene, "--quit-after-frames",
-                              "110", "--mute"], env=env, capture_output=True, text=True,
-                             timeout=120)
-        check(run.returncode == 0, "a muted game plays: " + run.stderr)
-        onsets, _ = audio_onsets(muted_out, 48000, 1) if os.path.exists(muted_out) else ([], 0)
-        check(onsets == [], "muted: not a sound: %s" % onsets)
-        with open(settings) as f:
-            kept = f.read()
-        check("sound off" in kept and "volume 100" in kept, "--mute is kept: " + kept)
+        os.makedirs(os.path.dirname(settings), exist_ok=True)
+        chosen = "sound off\nvolume 35\n"
+        with open(settings, "w") as f:
+            f.write(chosen)
+        for option, sounds in (("--mute", False), ("--sound", True)):
+            heard = home.path("heard%s.raw" % option)
+            env = dict(home.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=heard)
+            run = subprocess.run([GAME, "--scale", "1", "--replay", scene, "--quit-after-frames",
+                                  "110", option, "--volume", "100"], env=env,
+                                 capture_output=True, text=True, timeout=120)
+            check(run.returncode == 0, "%s: the game plays: %s" % (option, run.stderr))
+            onsets, _ = audio_onsets(heard, 48000, 1) if os.path.exists(heard) else ([], 0)
+            check(bool(onsets) == sounds, "%s: sound %s: %s" % (option, sounds, onsets))
+            with open(settings) as f:
+                check(f.read() == chosen, "%s is this run's alone: the settings stay" % option)
 
         recording = home.path("m.rec")
         game = Game(home, "--scale", "2", "--record", recording)
@@ -684,7 +713,8 @@ def case_sound(root):
         xdotool(home, "key", "--window", w, "m")
         wait_for(lambda: "Sound on." in game.out(), "M to turn the kept silence off")
         with open(settings) as f:
-            check("sound on" in f.read(), "M's choice is kept at once")
+            check(f.read().endswith("sound on\nvolume 35\n"),
+                  "M's choice is kept at once, with the volume as it was kept")
         xdotool(home, "key", "--window", w, "m")
         wait_for(lambda: "Sound off" in game.out(), "M again")
         check(game.stop() == 0, "ends cleanly: " + game.err())

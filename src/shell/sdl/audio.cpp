@@ -1,4 +1,5 @@
 #include "shell/sdl/audio.h"
+#include "shell/sdl/quiet_stderr.h"
 
 #include <SDL.h>
 #include <cstdio>
@@ -19,6 +20,7 @@ SdlAudio::~SdlAudio() {
 
 bool SdlAudio::open(bool muted, int volume) {
     muted_ = muted;
+    QuietStderr quiet(!verbose); // the drivers' own complaints, until our one line below
     const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (started) startedAudio_ = true;
     SDL_AudioSpec want{}, have{};
@@ -33,6 +35,7 @@ bool SdlAudio::open(bool muted, int volume) {
     if (started)
         device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device_ == 0) {
+        quiet.restore();
         std::fprintf(stderr, "smallgame: no sound (%s); the game plays silent\n",
                      started ? SDL_GetError() : "no audio driver");
         if (startedAudio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);

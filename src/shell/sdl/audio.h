@@ -18,6 +18,7 @@ class SdlAudio {
     // Opens the default output. False, after one line on standard error, when there is none:
     // the game then plays silent.
     bool open(bool muted, int volume);
+    bool verbose = false; // let the sound drivers' own complaints through
     // Lets a sound still playing ring out for a moment (the last menu click), then closes.
     void close();
     // After each frame: the sounds of its events.

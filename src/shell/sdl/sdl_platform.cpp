@@ -11,6 +11,7 @@
 #include "png/png.h"
 #include "shell/sdl/display_guard.h"
 #include "shell/sdl/folders.h"
+#include "shell/sdl/quiet_stderr.h"
 #include "shell/sdl/view.h"
 #include "shell/sdl/window_icon.h"
 
@@ -137,11 +138,16 @@ bool SdlPlatform::bringRunningCopyForward() {
     return false;
 }
 
-bool SdlPlatform::createWindow() {
+bool startVideo(bool verbose) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
-    if (started) videoStarted_ = true;
-    if (!started || !onRealDisplay()) {
+    QuietStderr quiet(!verbose);
+    return SDL_Init(SDL_INIT_VIDEO) == 0 && onRealDisplay();
+}
+
+bool SdlPlatform::createWindow() {
+    const bool started = startVideo(options_.verbose);
+    if (started || SDL_WasInit(SDL_INIT_VIDEO) != 0) videoStarted_ = true;
+    if (!started) {
         std::fprintf(stderr, "smallgame: no display to open a window on (no X11 or Wayland); "
                              "smallgame-sim runs the game without one\n");
         exitStatus_ = 1;
@@ -213,6 +219,7 @@ bool SdlPlatform::openDisplay() {
     guardDisplay(window_);
     draw(); // black until the first frame
     // Only once there is a window: a game with no display says that alone.
+    audio_.verbose = options_.verbose;
     audio_.open(sound.muted, sound.volume);
     return true;
 }

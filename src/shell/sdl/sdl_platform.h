@@ -24,6 +24,10 @@ namespace sg {
 // What the desktop platform says it is: never the one device start-up treats apart.
 constexpr const char* desktopOemInfo = "SmallGame,SDL2 desktop";
 
+// Starts SDL's video and says whether it found a display a player can see. SDL's own
+// complaints on the way go to standard error only when verbose.
+bool startVideo(bool verbose);
+
 class SdlPlatform : public Platform {
   public:
     SdlPlatform(const DesktopOptions& options, Game& game, DirectorySaveStore& saveStore);
