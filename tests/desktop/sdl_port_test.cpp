@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
@@ -186,6 +187,13 @@ TEST(SoundSettingsFile, ReadsWhatItUnderstandsAndWritesItWhole) {
     std::filesystem::create_directory(file); // a folder in the file's place
     EXPECT_FALSE(writeSoundSettings(folder.path, {false, 10}, problem));
     EXPECT_NE(problem.find(file), std::string::npos) << problem;
+    // A file in the folder's place, or in a parent's: the message says so, not errno's last.
+    for (const std::string& where : {file + "/inside", file + "/inside/deeper"}) {
+        std::filesystem::remove(file);
+        std::ofstream(file) << "a file\n";
+        EXPECT_FALSE(writeSoundSettings(where, {false, 10}, problem));
+        EXPECT_EQ(problem, file + " is a file, not a folder");
+    }
 }
 
 // No sound to be had: the game says so once and plays on, frame after frame.
