@@ -304,9 +304,10 @@ void SdlPlatform::savePicture() {
 void SdlPlatform::toggleMute() {
     sound.muted = !sound.muted;
     audio_.setMuted(sound.muted);
+    // Kept before it is said, so that what the player reads is already so.
+    if (onSoundChanged) onSoundChanged(sound);
     std::printf(sound.muted ? "Sound off (M turns it on).\n" : "Sound on.\n");
     std::fflush(stdout);
-    if (onSoundChanged) onSoundChanged(sound);
 }
 
 void SdlPlatform::raiseIfAsked() {
