@@ -2,7 +2,7 @@
 """The desktop game in a real X server (Xvfb of its own), driven with real X input (xdotool).
 
     desktop_test.py CASE      CASE: options | window | start | single | hostile | endings |
-                                    screen | sound
+                                    screen | close | sound
 
 SMALLGAME and SMALLGAME_SIM name the two programs. Exits 0 on success, 1 on failure and 77
 (a skip) only when no X server can be started here at all.
@@ -596,15 +596,22 @@ def case_endings(root):
 def case_screen(root):
     """The window fits the screen, goes fullscreen and back under a window manager, and
     closes when the window manager closes it."""
-    with Xvfb("1280x1024") as x:
+    # Three times the picture and the room for the title bar fit the height exactly.
+    with Xvfb("1280x1008") as x:
         home = Home(root, x.display)
-        game = Game(home, "--scale", "5")
-        w = game.window()
-        check(geometry(home, w) == (720, 960), "--scale 5 lowered to 3 on a 1280 x 1024 "
-              "screen: %s" % (geometry(home, w),))
-        lines = [l for l in game.err().splitlines() if "--scale 5" in l]
-        check(len(lines) == 1 and "--scale 3" in lines[0], "one line says so: " + game.err())
-        check(game.stop() == 0, "ends cleanly")
+        for scale, shown in ((3, 3), (5, 3)):
+            game = Game(home, "--scale", str(scale))
+            w = game.window()
+            check(geometry(home, w) == (240 * shown, 320 * shown),
+                  "--scale %d shown at %d on a 1280 x 1008 screen: %s"
+                  % (scale, shown, geometry(home, w)))
+            lines = [l for l in game.err().splitlines() if "--scale" in l]
+            if scale == shown:
+                check(lines == [], "a scale that fits is taken as it is: " + game.err())
+            else:
+                check(len(lines) == 1 and "--scale %d" % shown in lines[0],
+                      "one line says it was lowered: " + game.err())
+            check(game.stop() == 0, "ends cleanly")
 
         if shutil.which("openbox") is None:
             skip("openbox is not installed (scripts/deps.sh installs it)")
@@ -619,7 +626,7 @@ def case_screen(root):
             xdotool(home, "windowactivate", "--sync", w)
             for keys in (["F11"], ["alt+Return"]):
                 xdotool(home, "key", "--window", w, *keys)
-                wait_for(lambda: geometry(home, w) == (1280, 1024), "fullscreen by %s" % keys)
+                wait_for(lambda: geometry(home, w) == (1280, 1008), "fullscreen by %s" % keys)
                 xdotool(home, "key", "--window", w, *keys)
                 wait_for(lambda: geometry(home, w) == (480, 640), "back from fullscreen")
             # The window manager's close (Alt+F4 in openbox) ends the game as a close does.
@@ -632,6 +639,63 @@ def case_screen(root):
             commands = recorded_commands(recording)
             check(not any(c in ("keydown 13", "keydown 122") for c in commands),
                   "the fullscreen keys do not reach the game: %s" % commands)
+        finally:
+            wm.terminate()
+            wm.wait()
+
+
+def case_close(root):
+    """The window manager's close at any moment of the game's life ends it cleanly: status 0,
+    no X error, a whole recording. Each moment is tried a few times, a little apart."""
+    def title(home, game, w):
+        time.sleep(0.5)
+
+    def play(home, game, w):
+        time.sleep(0.3)
+        click(home, w, 122, 235)  # START, at scale 1
+        time.sleep(1.5)
+
+    def quit_dialog(home, game, w):
+        play(home, game, w)
+        click(home, w, 26, 275)  # the EXIT button in play
+        time.sleep(0.3)
+
+    moments = (("right after it maps", [], lambda *a: None), ("on the title", [], title),
+               ("in play", [], play), ("in the quit dialog", [], quit_dialog),
+               ("during a replay", ["--replay", "GAME_OVER"], title))
+    with Xvfb() as x:
+        home = Home(root, x.display)
+        if shutil.which("openbox") is None:
+            skip("openbox is not installed (scripts/deps.sh installs it)")
+        replay = home.path("game-over.rec")
+        with open(replay, "w") as f:
+            f.write(GAME_OVER + "frame 2000\n")
+        wm = subprocess.Popen(["openbox"], env=home.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(1.0)
+            for name, args, reach in moments:
+                for attempt in range(6):
+                    what = "%s (%d)" % (name, attempt)
+                    recording = home.path("close%d.rec" % Game.count)
+                    args = [replay if a == "GAME_OVER" else a for a in args]
+                    record = [] if args else ["--record", recording]
+                    game = Game(home, "--scale", "1", *record, *args)
+                    w = game.window()
+                    reach(home, game, w)
+                    time.sleep(0.05 * attempt)
+                    xdotool(home, "windowactivate", "--sync", w)
+                    xdotool(home, "key", "alt+F4")
+                    try:
+                        status = game.proc.wait(timeout=30)
+                    except subprocess.TimeoutExpired:
+                        game.stop()
+                        raise Failure("%s: the close did not end the game" % what)
+                    check(status == 0 and "X Error" not in game.err(),
+                          "%s: a clean end, got status %d: %s" % (what, status, game.err()))
+                    if record:
+                        code, said = recording_check(recording)
+                        check(code == 0, "%s: the recording is whole: %s" % (what, said))
         finally:
             wm.terminate()
             wm.wait()
@@ -658,33 +722,49 @@ def case_sound(root):
     """The window's sound through SDL's disk driver: silence until the event, sound at it; M
     kept for the next start, --mute, --sound and --volume for this run alone; no sound device
     at all leaves the game running."""
-    # The title for 40 frames, START, the 31 frames of the stage's first setup, the banner.
+    # The title, a click on START, the 31 frames of the stage's first setup, the banner. The
+    # click is placed in the sound itself: the samples the device had written when it was
+    # sent. SDL's disk driver writes them as it plays (16-bit, mono, at the 48000 a second
+    # the device asks for), at most a few buffers late in the file.
+    rate, frame = 48000, 0.026
     with Xvfb() as x:
         home = Home(root, x.display)
+        out = home.path("audio.raw")
+        listener = Home(root, x.display)  # the same user, its sound in a file
+        listener.env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=out)
+
+        def written():
+            return os.path.getsize(out) // 2 / rate if os.path.exists(out) else 0.0
+
+        game = Game(listener, "--scale", "1", "--volume", "100")
+        w = game.window()
+        wait_for(lambda: written() > 0.5, "half a second of the title's silence")
+        before = written()
+        click(listener, w, 122, 235)  # START, at scale 1
+        after = written()
+        wait_for(lambda: written() > after + 2.0, "the stage's banner")
+        check(game.stop() == 0, "the scene plays: " + game.err())
+        check("no sound" not in game.err(), "the disk driver gives sound: " + game.err())
+        onsets, _ = audio_onsets(out, rate, 1)
+        check(len(onsets) >= 2, "two sounds, START and the banner: %s" % onsets)
+        check(onsets[0] >= before, "silence until the click at %.3f s: a sound at %.3f s"
+              % (before, onsets[0]))
+        # The frame that takes the click starts the sound, and the device plays it within
+        # two of its buffers; the file may lag a few buffers behind. Eight frames is loose.
+        late = (onsets[0] - after) / frame
+        check(late <= 8, "START sounds within 8 frames of its click: %.1f frames after it"
+              % late)
+        # The banner comes 32 frames after START: silence between them, the stage's setup,
+        # and its sound well after START's. Loose bounds: this is no measurement of time.
+        gap = (onsets[1] - onsets[0]) / frame
+        check(20 < gap < 70, "the banner some 32 frames after START: %.1f frames" % gap)
+        print("the click sent %.3f to %.3f s into the sound; START sounds at %.3f s, the "
+              "banner %.1f frames later" % (before, after, onsets[0], gap))
+
+        # A replay of the title and START, for the muted start below.
         scene = home.path("scene.rec")
         with open(scene, "w") as f:
             f.write("# smallgame recording 1\nseed 1\nframe 40\ntap 122 215\nframe 70\n")
-        out = home.path("audio.raw")
-        env = dict(home.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=out)
-        run = subprocess.run([GAME, "--scale", "1", "--replay", scene, "--quit-after-frames",
-                              "110", "--volume", "100"], env=env, capture_output=True,
-                             text=True, timeout=120)
-        check(run.returncode == 0, "the scene plays: " + run.stderr)
-        check("no sound" not in run.stderr, "the disk driver gives sound: " + run.stderr)
-        # The driver writes what the device asked for: 16-bit, mono, at 48000 samples a
-        # second unless it chose another rate (SDL's disk driver keeps what is asked).
-        onsets, length = audio_onsets(out, 48000, 1)
-        check(length > 2.5, "the device played all along: %.2f s" % length)
-        check(len(onsets) >= 2, "two sounds, START and the banner: %s" % onsets)
-        # Silence through the title's 40 frames (26 ms each), then START's sound.
-        check(onsets[0] > 40 * 0.026, "silence before the click: the first sound at %.3f s"
-              % onsets[0])
-        # The banner comes 32 frames after START (0.83 s at the game's pace): silence
-        # between them, the stage's setup, and its sound well after START's. Loose bounds:
-        # this is no measurement of time.
-        gap = onsets[1] - onsets[0]
-        check(0.5 < gap < 2.0, "the banner some 32 frames after START: %.3f s" % gap)
-        print("START sounds at %.3f s, the banner %.3f s later" % (onsets[0], gap))
 
         # --mute, --sound and --volume are this run's alone, and a replay keeps nothing: the
         # settings file is what M last chose.
@@ -739,7 +819,7 @@ def case_sound(root):
 
 CASES = {"options": case_options, "window": case_window, "start": case_start,
          "single": case_single, "hostile": case_hostile, "endings": case_endings,
-         "screen": case_screen, "sound": case_sound}
+         "screen": case_screen, "close": case_close, "sound": case_sound}
 
 
 def main():

@@ -29,6 +29,8 @@ class SdlAudio {
     // What the device gave: its rate and its buffer, in samples.
     int rate() const { return rate_; }
     int bufferSamples() const { return bufferSamples_; }
+    // Sounds playing, as the device's last buffer left them.
+    int playing() const { return mixer_ ? mixer_->playing() : 0; }
 
   private:
     static void fill(void* self, uint8_t* stream, int bytes);

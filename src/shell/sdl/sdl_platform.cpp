@@ -312,9 +312,10 @@ void SdlPlatform::savePicture() {
 void SdlPlatform::toggleMute() {
     sound.muted = !sound.muted;
     audio_.setMuted(sound.muted);
+    // Kept before it is said, so that what the player reads is already so.
+    if (onSoundChanged) onSoundChanged(sound);
     std::printf(sound.muted ? "Sound off (M turns it on).\n" : "Sound on.\n");
     std::fflush(stdout);
-    if (onSoundChanged) onSoundChanged(sound);
 }
 
 void SdlPlatform::raiseIfAsked() {
@@ -446,7 +447,14 @@ void SdlPlatform::waitForMessage(uint32_t ms) {
         SDL_Delay(std::min<uint32_t>(ms, 4));
         return;
     }
-    // Sleeps until an event arrives or the frame is due; the event stays queued.
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    // Sleeps until an event arrives or the frame is due; the event stays queued. On X11 the
+    // wait is our own: SDL's sends the window a wake-up through a second connection whenever
+    // an event comes in during it, the close among them. The game then ends and destroys the
+    // window at once, and when the X server takes the wake-up after that, the error it
+    // answers (BadWindow, X_SendEvent) is read as SDL_Quit closes that connection, after it
+    // has put Xlib's fatal handler back: the game died with status 1 on a close.
+    if (waitOnDisplay(static_cast<int>(ms))) return;
     SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
 }
 
