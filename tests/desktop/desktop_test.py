@@ -521,19 +521,20 @@ def case_hostile(root):
         for number, (name, make) in enumerate((("a folder in the file's place",
                             lambda d: os.makedirs(os.path.join(d, "tatGK.dat"))),
                            ("a folder that cannot be made", None))):
-            save_dir = home.path("saves-%d" % number)
+            save_dir = named = home.path("saves-%d" % number)
             if make:
                 os.makedirs(save_dir)
                 make(save_dir)
             else:
                 open(save_dir, "w").close()  # a file where the folder should be
+                named = save_dir + " is a file, not a folder"  # the real cause
                 save_dir = os.path.join(save_dir, "smallgame")
             run = Game(home, "--scale", "1", "--save-dir", save_dir, "--replay", game_over,
                        "--quit-after-frames", "250")
             check(run.proc.wait(timeout=120) == 0, "%s: the game plays on: %s"
                   % (name, run.err()))
             lost = [l for l in run.err().splitlines() if "could not be saved" in l]
-            check(len(lost) == 1 and save_dir in lost[0],
+            check(len(lost) == 1 and named in lost[0],
                   "%s: one line names where the save was lost: %r" % (name, run.err()))
 
         # A replay shorter than the frames asked for: the player takes over, and the frames

@@ -13,7 +13,7 @@ namespace {
 
 auto fields(const DesktopOptions& o) {
     return std::tie(o.scale, o.fullscreen, o.saveDir, o.recordPath, o.replayPath, o.maxFps, o.seed,
-                    o.quitAfterFrames, o.printHashAtExit, o.mute, o.volume);
+                    o.quitAfterFrames, o.printHashAtExit, o.sound, o.volume, o.verbose);
 }
 
 TEST(DesktopOptions, AValueFollowsItsNameAfterASpaceOrAnEqualsSign) {
@@ -26,7 +26,8 @@ TEST(DesktopOptions, AValueFollowsItsNameAfterASpaceOrAnEqualsSign) {
         {{"--scale", "1"}, [](O& o) { o.scale = 1; }},
         {{"--scale", "16"}, [](O& o) { o.scale = 16; }},
         {{"--scale=16"}, [](O& o) { o.scale = 16; }},
-        {{"--volume=0", "--mute"}, [](O& o) { o.volume = 0, o.mute = true; }},
+        {{"--volume=0", "--mute"}, [](O& o) { o.volume = 0, o.sound = false; }},
+        {{"--mute", "--sound", "--verbose"}, [](O& o) { o.sound = true, o.verbose = true; }},
         {{"--volume", "100"}, [](O& o) { o.volume = 100; }},
         {{"--max-fps=0"}, [](O& o) { o.maxFps = 0; }},
         {{"--max-fps", "1000"}, [](O& o) { o.maxFps = 1000; }},
