@@ -738,6 +738,8 @@ def case_sound(server):
         wait_for('the button to turn the sound on', lambda: not sound(driver)['muted'])
         check(driver.execute_script('return localStorage.getItem("smallgame/sound")') == 'on',
               'and that is kept')
+        # The audio starts with the button's click, and sounds only once it runs.
+        wait_for('the audio to run', lambda: sound(driver)['state'] == 'running')
         click_display(driver, *OPTION)
         wait_for('OPTION heard', lambda: 'select' in sound(driver)['heard'])
         check(not console_errors(driver), 'console errors')
