@@ -15,6 +15,7 @@ browser can be started at all.
 Environment: SMALLGAME_WEB_DIR (the page's folder), SMALLGAME_SIM (the native simulator),
 SMALLGAME_REPLAYS (tests/replays), SMALLGAME_SOUNDS (assets/sounds).
 """
+import base64
 import contextlib
 import functools
 import glob
@@ -198,6 +199,37 @@ QUIT_BUTTON = (26, 275)  # the quit dialog's button in play
 YES = (75, 180)
 
 
+# The canvas's RGBA bytes, base64-encoded.
+CANVAS_PIXELS = '''(() => {
+    const c = document.getElementById("screen");
+    const bytes = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 8192)
+        text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+    return btoa(text);
+})()'''
+
+
+def check_canvas_shows(rgba, back_buffer_hash):
+    """The canvas's pixels are the back buffer's 5-6-5 pixels widened by repeating each
+    channel's top bits: narrowed again they hash as the back buffer does, and each channel's
+    low bits are its top bits."""
+    check(len(rgba) == 240 * 320 * 4, 'the canvas holds %d bytes' % len(rgba))
+    h, greens = 14695981039346656037, set()
+    for i in range(0, len(rgba), 4):
+        r, g, b = rgba[i], rgba[i + 1], rgba[i + 2]
+        check(r == (r & 0xf8 | r >> 5) and g == (g & 0xfc | g >> 6) and b == (b & 0xf8 | b >> 5),
+              'pixel (%d, %d) is (%d, %d, %d) on the canvas: a channel not widened by '
+              'repeating its top bits' % (i // 4 % 240, i // 960, r, g, b))
+        p = (r >> 3) << 11 | (g >> 2) << 5 | b >> 3
+        h = ((h ^ (p & 0xff)) * 1099511628211) & 0xffffffffffffffff
+        h = ((h ^ (p >> 8)) * 1099511628211) & 0xffffffffffffffff
+        greens.add(g)
+    check(len(greens) >= 16, 'too few colours on the frame to tell: %d greens' % len(greens))
+    check('%016x' % h == back_buffer_hash, 'the canvas shows %016x, the back buffer %s'
+          % (h, back_buffer_hash))
+
+
 def sim_frame_hashes(script, count):
     """The simulator's hash after each of `count` frames, run after `script`."""
     lines = [script] + ['frame\nhash'] * count
@@ -209,16 +241,18 @@ def sim_frame_hashes(script, count):
 # --- the cases -------------------------------------------------------------------------
 
 def case_load(server):
-    """The page loads with no console error, its title frames are the simulator's, and
-    everything it loads stays within its size budget."""
+    """The page loads with no console error, its title frames are the simulator's, the
+    canvas shows them in the right colours, and everything it loads stays within its size
+    budget."""
     with browser() as driver:
         open_page(driver, server.url)
         wait_for('the title', lambda: frames(driver) >= 12)
-        count, hash_ = driver.execute_script(
-            'return [smallgame.frameCount(), smallgame.hash()]')
+        count, hash_, shown = driver.execute_script(
+            'return [smallgame.frameCount(), smallgame.hash(), ' + CANVAS_PIXELS + ']')
         expected = sim_frame_hashes('', int(count))
         check(hash_ == expected[int(count) - 1],
               'frame %d: the page shows %s, the simulator %s' % (count, hash_, expected[-1]))
+        check_canvas_shows(base64.b64decode(shown), hash_)
         check(dump(driver, 'gameState', 'frameInterval') == {'gameState': -1, 'frameInterval': 25},
               'the page is not on the title at the Easy pace: %s' % dump(driver))
         native = json.loads(subprocess.run([SIM, '-'], input='dump\n', capture_output=True,
@@ -253,8 +287,9 @@ def case_click(server):
 
 
 def case_touch(server):
-    """On a phone (a portrait viewport, touch events), a tap on START starts stage 1, and a
-    finger dragged along moves the paddle."""
+    """On a phone (a portrait viewport, touch events), a tap on START starts stage 1 with
+    the stylus where the finger landed, a finger dragged along moves the paddle, and a pen's
+    press moves the stylus too."""
     with browser(width=412, height=915) as driver:
         driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
                                {'width': 390, 'height': 844, 'deviceScaleFactor': 3,
@@ -272,6 +307,10 @@ def case_touch(server):
         touch_display(driver, *START)
         wait_for('stage 1', lambda: dump(driver, 'gameState', 'currentStage') ==
                  {'gameState': 50, 'currentStage': 51})
+        # A finger arrives without moving there first: its press moves the stylus there too.
+        stylus = dump(driver, 'pointerX', 'pointerY')
+        check(stylus == {'pointerX': START[0], 'pointerY': START[1] - CLIENT_TOP},
+              'the stylus is not where the finger landed: %s' % stylus)
         px, py = display_to_page(driver, 60, 290)
         qx, qy = display_to_page(driver, 150, 290)
         driver.execute_cdp_cmd('Input.dispatchTouchEvent', {
@@ -282,6 +321,14 @@ def case_touch(server):
         driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
         wait_for('the paddle to follow the finger',
                  lambda: dump(driver, 'pointerX', 'paddleX') == {'pointerX': 150, 'paddleX': 142})
+        # A pen's press, like a finger's, moves the stylus where it lands.
+        px, py = display_to_page(driver, 100, 290)
+        for kind in ('mousePressed', 'mouseReleased'):
+            driver.execute_cdp_cmd('Input.dispatchMouseEvent', {
+                'type': kind, 'x': px, 'y': py, 'button': 'left', 'clickCount': 1,
+                'pointerType': 'pen'})
+        wait_for('the stylus where the pen landed', lambda: dump(driver, 'pointerX', 'pointerY')
+                 == {'pointerX': 100, 'pointerY': 290 - CLIENT_TOP})
         scrolled = driver.execute_script('return [scrollX, scrollY, visualViewport.scale]')
         check(scrolled == [0, 0, 1], 'the page moved under the finger: %s' % scrolled)
         check(not console_errors(driver), 'console errors')
@@ -296,7 +343,8 @@ navigator.getGamepads = () => [{index: 0, mapping: 'standard', connected: true,
 
 
 def case_play(server):
-    """Up launches the ball, and the paddle follows the pointer."""
+    """Up launches the ball, the paddle follows the pointer, and the pad's buttons, the
+    digits and the letters reach the game."""
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.keys import Keys
     with browser() as driver:
@@ -329,6 +377,12 @@ def case_play(server):
             driver.execute_script('padButtons[arguments[0]] = false', button)
             wait_for('pad button %d up' % button,
                      lambda: dump(driver, 'keyState')['keyState'][code] == 0)
+        # The keys at either end of the digits and of the letters.
+        for key, code in (('0', 48), ('9', 57), ('a', 65), ('z', 90)):
+            ActionChains(driver).key_down(key).perform()
+            wait_for('%s down' % key, lambda: dump(driver, 'keyState')['keyState'][code] == 1)
+            ActionChains(driver).key_up(key).perform()
+            wait_for('%s up' % key, lambda: dump(driver, 'keyState')['keyState'][code] == 0)
         check(driver.execute_script('return [scrollX, scrollY]') == [0, 0], 'the keys scrolled')
         check(not console_errors(driver), 'console errors')
 
@@ -441,6 +495,14 @@ def utf16_hex(text):
     return text.encode('utf-16-le').hex()
 
 
+def check_recording_begins_from(driver, save):
+    """The page's recording begins from the save file as it was read: `savefile` and its text."""
+    recording = driver.execute_script('return window.smallgame.recording()')
+    header = re.match(r'# smallgame recording 1\nseed \d+\nsavefile(?: (.*))?\n', recording)
+    check(header and (header.group(1) or '') == save,
+          'a save of %r, and the recording begins %r' % (save, recording[:120]))
+
+
 def play_and_quit(driver):
     """From the title: START, then the quit dialog's YES, which saves and goes back."""
     wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
@@ -454,7 +516,8 @@ def play_and_quit(driver):
 
 def case_save(server):
     """The save file lives in the browser's storage with the desktop's bytes: a game's end
-    writes it, it survives a reload, and Continue starts the saved stage."""
+    writes it, it survives a reload, Continue starts the saved stage, and the recording
+    begins from the save as it was read, an empty one too."""
     with browser() as driver:
         open_page(driver, server.url)
         check(save_text(driver) is None, 'a new profile has a save')
@@ -469,11 +532,17 @@ def case_save(server):
         driver.refresh()
         wait_for('the page again', lambda: frames(driver) > 2)
         wait_for('the save read', lambda: dump(driver, 'loadedStage')['loadedStage'] == 57)
+        check_recording_begins_from(driver, '57 12')
         click_display(driver, *OPTION)
         wait_for('the options', lambda: dump(driver, 'gameState')['gameState'] == -2)
         click_display(driver, *CONTINUE)
         wait_for('stage 7', lambda: dump(driver, 'currentStage', 'saveExtra') ==
                  {'currentStage': 57, 'saveExtra': 12})
+        # An empty save file is there all the same: the recording begins from it.
+        driver.execute_script('localStorage.setItem("smallgame/tatGK.dat", "")')
+        driver.refresh()
+        wait_for('the page again', lambda: frames(driver) > 2)
+        check_recording_begins_from(driver, '')
         check(not console_errors(driver), 'console errors')
 
 
@@ -599,11 +668,34 @@ def wav_samples_hash(path):
     return '%016x' % h
 
 
+# Each animation frame 100 ms after the last, and the milliseconds after the audio's time,
+# as the page read it, at which each sound is started.
+HELD_UP_PAGE = '''
+const realFrame = window.requestAnimationFrame.bind(window);
+let heldClock = null;
+window.requestAnimationFrame = (callback) => realFrame((t) => {
+    heldClock = heldClock === null ? t : heldClock + 100;
+    callback(heldClock);
+});
+window.soundOffsets = [];
+const audioTime = Object.getOwnPropertyDescriptor(BaseAudioContext.prototype, 'currentTime');
+let audioTimeRead = 0;
+Object.defineProperty(BaseAudioContext.prototype, 'currentTime', {configurable: true,
+    get() { return audioTimeRead = audioTime.get.call(this); }});
+const startSource = AudioBufferSourceNode.prototype.start;
+AudioBufferSourceNode.prototype.start = function(when, ...rest) {
+    soundOffsets.push((when - audioTimeRead) * 1000);
+    return startSource.call(this, when, ...rest);
+};
+'''
+
+
 def case_sound(server):
     """The page's sound: the samples the page makes as it starts are the desktop's, bit for
     bit; none is heard until the first tap or key (browsers allow it only then), then each
     frame's events are played with Web Audio; M and the page's button turn it off and on
-    without reaching the game, and the choice is kept."""
+    without reaching the game, and the choice is kept; the sounds of the frames one
+    animation frame runs are started as far apart as those frames are."""
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.keys import Keys
     with browser() as driver:
@@ -646,9 +738,31 @@ def case_sound(server):
         wait_for('the button to turn the sound on', lambda: not sound(driver)['muted'])
         check(driver.execute_script('return localStorage.getItem("smallgame/sound")') == 'on',
               'and that is kept')
+        # The audio starts with the button's click, and sounds only once it runs.
+        wait_for('the audio to run', lambda: sound(driver)['state'] == 'running')
         click_display(driver, *OPTION)
         wait_for('OPTION heard', lambda: 'select' in sound(driver)['heard'])
         check(not console_errors(driver), 'console errors')
+        # The frames one animation frame runs come the game's pace apart, and so do their
+        # sounds: with each animation frame 100 ms after the last, as in a page held up, every
+        # sound starts a whole number of frames after its animation frame's first.
+        driver.refresh()
+        wait_for('the page again', lambda: frames(driver) > 2)
+        driver.execute_script(HELD_UP_PAGE)
+        click_display(driver, *START)
+        wait_for('the banner to go', lambda: dump(driver, 'stageFrame')['stageFrame'] >= 10)
+        ActionChains(driver).key_down(Keys.ARROW_UP).key_up(Keys.ARROW_UP).perform()
+        def offsets_past_the_first_frame():
+            offsets = driver.execute_script('return soundOffsets')
+            return offsets if any(t > 0.5 for t in offsets) else None
+        offsets = wait_for('a sound after the first frame of its animation frame',
+                           offsets_past_the_first_frame, timeout=30)
+        gap = dump(driver, 'frameInterval')['frameInterval'] + 1
+        check(all(abs(t - gap * round(t / gap)) < 0.01 for t in offsets),
+              'sounds %s ms after their animation frame, its frames being %d ms apart'
+              % (offsets, gap))
+        print('sounds %s ms after the first frame of their animation frame'
+              % ', '.join('%g' % round(t, 3) for t in offsets))
 
 
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith('case_')}
