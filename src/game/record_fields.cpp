@@ -87,9 +87,11 @@ constexpr ValueSpan ballSpeedCaps[] = {{5, 5}, {7, 7}};
 // capsule's backward move adds up to 7. Within a screen's width of the stylus limit is
 // far more than all of that.
 constexpr ValueSpan ballXs[] = {{-stylusLimit - 64, stylusLimit + 64}};
-// A ball above the ceiling is turned after its move of up to 8 (to -3), and the speed
-// capsule's backward move may take it 7 higher; below 309 it is lost in the same frame.
-constexpr ValueSpan ballYs[] = {{-16, 309}};
+// Above the ceiling: a move of up to 8 from 5 before the ceiling turns it (-3), where a
+// brick's top may send it straight up for one more move (-11), and the speed capsule's
+// backward move adds up to 7 (-18); a little room is kept. Below 309 it is lost in the same
+// frame.
+constexpr ValueSpan ballYs[] = {{-32, 309}};
 constexpr ValueSpan ballColours[] = {{0, 6}};
 
 constexpr ValueSpan dirConst02s[] = {{0.2, 0.2}}; // the direction constants never change

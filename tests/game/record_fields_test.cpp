@@ -12,6 +12,7 @@
 #include "game/record_fields.h"
 #include "sim/simulator.h"
 #include "stages/stages.h"
+#include "support/play_fixture.h"
 #include "support/save_store_fake.h"
 
 namespace sg {
@@ -197,7 +198,7 @@ TEST(FieldValues, AValueTheGameCannotProduceIsRefusedNamingTheFieldAndItsRange) 
         // Positions beyond what the window procedure lets through.
         {integer("pointerX", stylusLimit + 1), "pointerX takes -1048576 to 1048576, not 1048577"},
         {integer("tapY", -stylusLimit - 1), "tapY takes -1048576 to 1048576, not -1048577"},
-        {integer("ballY", 310), "ballY takes -16 to 309, not 310"},
+        {integer("ballY", 310), "ballY takes -32 to 309, not 310"},
         // Whole-range fields still have the range of their type.
         {integer("lastFrameTick", -1), "lastFrameTick takes 0 to 4294967295, not -1"},
         {integer("lastFrameTick", int64_t{1} << 32),
@@ -243,7 +244,7 @@ TEST(FieldValues, TheEdgesOfEachRangeAreAllowed) {
         integer("paddleX", -stylusLimit - 17),
         integer("paddleX", stylusLimit - 8),
         integer("ballX", -stylusLimit - 64),
-        integer("ballY", -16),
+        integer("ballY", -32),
         integer("ballY", 309),
         integer("lastFrameTick", 0),
         integer("lastFrameTick", UINT32_MAX),
@@ -318,6 +319,33 @@ TEST(RecordAllowed, NamesTheFirstFieldRefused) {
     s.brickGrid[33] = 0;
     EXPECT_FALSE(recordAllowed(s, why));
     EXPECT_EQ(why, "creditsY takes -207 to 340 in steps of 1, not nan");
+}
+
+// The ball's highest reach: turned down by the ceiling after a move from 5, sent straight
+// back up by a brick's top, and then thrown back by the speed capsule for one move.
+TEST(RecordAllowed, TheBallFarthestAboveTheCeiling) {
+    PlayGame pg;
+    pg.setUp(1);
+    State& s = pg.s();
+    std::fill(std::begin(s.brickGrid), std::end(s.brickGrid), 0);
+    s.brickGrid[1] = 1; // the cell under the ball's bottom probe after the first move
+    s.stageFrame = 20;
+    s.pointerX = 100;
+    pg.flying(30, 5, 1.0, 1.0);
+    s.ballSpeedX = s.ballSpeedY = 7.0;
+    s.speedBonusX = s.speedBonusY = 1.0;
+    std::string why;
+    const int32_t expectedY[] = {-3, -11, -17};
+    for (int frame = 0; frame < 3; ++frame) {
+        // The speed capsule lands on the paddle in the second frame.
+        if (frame == 1) {
+            s.capsuleX[1] = 120;
+            s.capsuleY[1] = 250;
+        }
+        pg.frames(1);
+        EXPECT_EQ(s.ballY, expectedY[frame]) << "frame " << frame + 1;
+        EXPECT_TRUE(recordAllowed(s, why)) << "frame " << frame + 1 << ": " << why;
+    }
 }
 
 // A small random source of the test's own, the same on every platform.
