@@ -65,7 +65,7 @@ constexpr ValueSpan frameIntervals[] = {{0, 0}, {10, 10}, {25, 25}};
 // title's (-1, -1) lie within it.
 constexpr ValueSpan stylusPositions[] = {{-stylusLimit, stylusLimit}};
 
-// The four factors of the bounce tables, and the pairs of the vertical ones.
+// The factors the bounce tables give (1 is also the start value's).
 constexpr ValueSpan horizontalDirections[] = {{-1.0, -1.0}, {-0.5, -0.5}, {0.5, 0.5}, {1.0, 1.0}};
 constexpr ValueSpan verticalDirections[] = {{-1.0, -1.0}, {-0.8, -0.8}, {-0.6, -0.6}, {-0.3, -0.3},
                                             {0.2, 0.2},   {0.4, 0.4},   {0.8, 0.8},   {1.0, 1.0}};
@@ -77,8 +77,8 @@ constexpr ValueSpan speedBonuses[] = {{0, 0}, {1, 1}};
 // A speed plus its bonus, and the start value.
 constexpr ValueSpan effectiveSpeeds[] = {{-7, -7}, {-6, -6}, {0, 0}, {3, 8, 0.5}};
 constexpr ValueSpan speedUpIntervals[] = {{0, 0}, {10, 10}, {20, 20}};
-constexpr ValueSpan speedUpTimers[] = {
-    {0, 19}}; // starts again on reaching the interval, 20 at most
+// Starts again on reaching the interval, which is 20 at most.
+constexpr ValueSpan speedUpTimers[] = {{0, 19}};
 constexpr ValueSpan ballSpeedCaps[] = {{5, 5}, {7, 7}};
 
 // A resting ball stands 23 pixels right of the pointer, which a long or short paddle does
@@ -134,13 +134,13 @@ constexpr ValueSpan freezeFrameCounts[] = {{0, 501}};
 constexpr ValueSpan stageTimers[] = {{0, 10000}};
 // One a frame (two in a frame that launches), back to 0 on reaching 50.
 constexpr ValueSpan waitTimers[] = {{0, 49, 1}};
-// Play may rest for ever with the ball on the paddle: any count the integer holds.
+// A ball may rest on the paddle for ever; the count stops at its largest value.
 constexpr ValueSpan stageFrames[] = {{0, INT32_MAX}};
 constexpr ValueSpan stageHoldCounts[] = {{0, 30}};
 // Play holds the balls to four at the start of a frame, and an extra ball may come in it.
 // Below: while the game-over wait runs each frame loses at most one ball, so a wait of 50
-// frames loses at most 50; only the field passing the paddle starts the wait again, once
-// in each of the ten stages.
+// frames loses at most 50; only the end of a stage starts the wait again (the field passing
+// the paddle, or a clear in the frame the wait runs out), once in each of the ten stages.
 constexpr ValueSpan livesCounts[] = {{-500, 5}};
 constexpr ValueSpan livesDigitOffsets[] = {{-10, -10}, {0, 0}, {15, 15}, {30, 30}, {45, 45}};
 constexpr ValueSpan brickKinds[] = {{0, 7}}; // empty, six colours, black
