@@ -220,6 +220,7 @@ def case_validate():
     check(fields["Section"] == "games", "section games, got %s" % fields["Section"])
     check("libsdl2" in fields["Depends"] and "libc6" in fields["Depends"],
           "dpkg-shlibdeps computed the library dependencies: %s" % fields["Depends"])
+    control = run("dpkg-deb", "-f", path).stdout
 
     root = tempfile.mkdtemp(prefix="smallgame-package-")
     try:
@@ -240,8 +241,21 @@ def case_validate():
             issues = [l for l in r.stdout.splitlines() if re.match(r"^[EWIP]: ", l)]
             check(r.returncode == 0 and not issues, "appstreamcli %s: %s" % (args[0], r.stdout))
         with open(metainfo) as f:
-            check('<release version="%s"' % VERSION in f.read(),
-                  "the metadata's release is version %s" % VERSION)
+            text = f.read()
+        check('<release version="%s"' % VERSION in text,
+              "the metadata's release is version %s" % VERSION)
+        check("<project_license>MIT</project_license>" in text and
+              "<metadata_license>CC0-1.0</metadata_license>" in text,
+              "the game is under the MIT licence, its metadata under CC0")
+        with open(os.path.join(root, "usr/share/doc/smallgame/copyright")) as f:
+            copyright = f.read()
+        check("\nLicense: Expat\n Permission is hereby granted" in copyright and
+              "reserved" not in copyright, "the copyright file gives the MIT (Expat) licence")
+        # What only a publisher knows is left out, not made up.
+        for name, content in (("the control file", control), ("the metadata", text),
+                              ("the copyright file", copyright)):
+            check(not re.search(r"example\.(org|com|net)", content),
+                  "%s names a placeholder address: %s" % (name, content))
 
         for name in ("smallgame", "smallgame-sim"):
             text = rendered(os.path.join(root, "usr/share/man/man6", name + ".6.gz"))
