@@ -120,9 +120,10 @@ void pushKey(Uint32 type, SDL_Keycode key, SDL_Scancode code) {
     SDL_PushEvent(&e);
 }
 
-// M is the window's own key, like F11 and F12: it turns the sound off and on, each change is
-// handed on to be kept, and the game never sees the key (a recording is the same with sound
-// or without). Other letters still reach the game.
+// M is the window's own key, like F11 and F12: it turns the sound off and on (the device
+// closed and opened again), each change is handed on to be kept, and the game never sees
+// the key (a recording is the same with sound or without). Other letters still reach the
+// game.
 TEST(SdlSound, MTurnsTheSoundOffAndOnAndNeverReachesTheGame) {
     Port port;
     std::vector<bool> kept;
@@ -135,6 +136,8 @@ TEST(SdlSound, MTurnsTheSoundOffAndOnAndNeverReachesTheGame) {
         port.pump();
         EXPECT_EQ(s.keyState[keyOfLetter('M')], 0);
         EXPECT_EQ(port.platform->audio().muted(), muted);
+        // Muted, the device is closed, its thread gone; on again, it is open.
+        EXPECT_EQ(port.platform->audio().deviceRunning(), !muted);
         pushKey(SDL_KEYUP, SDLK_m, SDL_SCANCODE_M);
         port.pump();
         EXPECT_EQ(s.keyState[keyOfLetter('M')], 0);

@@ -23,9 +23,13 @@ class SdlAudio {
     void close();
     // After each frame: the sounds of its events.
     void play(const FrameEvents& events);
+    // Muted, the device is closed: its thread ends and nothing wakes for the sound. Turned
+    // on again, the same device is opened anew.
     void setMuted(bool muted);
     bool muted() const { return muted_; }
-    bool isOpen() const { return device_ != 0; }
+    // The game has sound: a device was had (and is open now unless muted).
+    bool isOpen() const { return rate_ != 0; }
+    bool deviceRunning() const { return device_ != 0; }
     // What the device gave: its rate and its buffer, in samples.
     int rate() const { return rate_; }
     int bufferSamples() const { return bufferSamples_; }
@@ -34,6 +38,8 @@ class SdlAudio {
 
   private:
     static void fill(void* self, uint8_t* stream, int bytes);
+    // The device at rate (0: whatever rate it has), playing; false if there is none.
+    bool openDevice(int rate);
 
     uint32_t device_ = 0;
     bool startedAudio_ = false;
