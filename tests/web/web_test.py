@@ -181,6 +181,15 @@ def display_to_page(driver, x, y):
         '        r.top + (arguments[1] + 0.5) * r.height / 320];', x, y)
 
 
+def emulate_phone(driver, width=390, height=844):
+    """A phone's screen: CSS pixels at 3 device pixels each, and touch."""
+    driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                           {'width': width, 'height': height, 'deviceScaleFactor': 3,
+                            'mobile': True})
+    driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
+                           {'enabled': True, 'maxTouchPoints': 5})
+
+
 def touch_display(driver, x, y):
     """A finger's tap at display position (x, y), as a phone's touch screen sends it."""
     px, py = display_to_page(driver, x, y)
@@ -701,15 +710,14 @@ def measure(server):
 
 
 def screens(server, folder):
-    """Screenshots of the page on a desktop and on a phone, at rest and in play."""
+    """Screenshots of the page as a player sees it: a desktop, a phone upright and on its
+    side, and fullscreen; at rest and in play."""
     from selenium.webdriver.common.action_chains import ActionChains
-    for name, size, phone in [('desktop', (1280, 800), False), ('phone', (412, 915), True)]:
+    for name, size, phone in [('desktop', (1280, 800), None), ('portrait', (412, 915), (390, 844)),
+                              ('landscape', (915, 412), (844, 390))]:
         with browser(width=size[0], height=size[1]) as driver:
             if phone:
-                driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
-                                       {'width': 390, 'height': 844, 'deviceScaleFactor': 3,
-                                        'mobile': True})
-                driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled', {'enabled': True})
+                emulate_phone(driver, *phone)
             open_page(driver, server.url)
             wait_for('the title', lambda: frames(driver) > 20)
             driver.save_screenshot(os.path.join(folder, 'web-%s-title.png' % name))
@@ -723,6 +731,12 @@ def screens(server, folder):
             driver.execute_script('window.dispatchEvent(new KeyboardEvent("keydown", {key: "ArrowUp"}))')
             time.sleep(1.5)
             driver.save_screenshot(os.path.join(folder, 'web-%s-play.png' % name))
+            if not phone:
+                driver.find_element('id', 'fullscreen').click()
+                wait_for('fullscreen', lambda: driver.execute_script(
+                    'return !!document.fullscreenElement'))
+                time.sleep(0.5)
+                driver.save_screenshot(os.path.join(folder, 'web-desktop-fullscreen.png'))
 
 
 def main():
