@@ -660,6 +660,143 @@ def case_sound(server):
         check(not console_errors(driver), 'console errors')
 
 
+def element_box(driver, selector):
+    """The box of the element the CSS selector finds, in CSS pixels."""
+    return driver.execute_script(
+        'const e = document.querySelector(arguments[0]);'
+        'if (!e || e.hidden) return null;'
+        'const r = e.getBoundingClientRect();'
+        'return {left: r.left, top: r.top, right: r.right, bottom: r.bottom,'
+        '        width: r.width, height: r.height};', selector)
+
+
+def touches(driver, kind, points):
+    """Fingers {id: (x, y)} in CSS pixels: those touching down (touchStart: every finger on
+    the screen), moving (touchMove: the same), or lifted (touchEnd: those lifted)."""
+    driver.execute_cdp_cmd('Input.dispatchTouchEvent', {
+        'type': kind, 'touchPoints': [{'x': x, 'y': y, 'id': i} for i, (x, y) in points.items()]})
+
+
+def centre(box):
+    return (box['left'] + box['width'] / 2, box['top'] + box['height'] / 2)
+
+
+def phone_plays(driver, landscape):
+    """START on the picture, the A button, the strip, a brick, and the quit dialog: all by
+    touch. In landscape one finger steers while another presses A."""
+    picture = element_box(driver, '#screen')
+    launch = element_box(driver, '[aria-label="Launch"]')
+    strip = element_box(driver, '#strip')
+    check(launch and launch['width'] >= 64 and launch['height'] >= 64,
+          'the A button is %s' % launch)
+    if landscape:
+        check(launch['left'] >= picture['right'] and strip['right'] <= picture['left'],
+              'A is not beside the picture with the strip on the other side: %s %s %s'
+              % (picture, launch, strip))
+    else:
+        check(launch['top'] >= picture['bottom'] and launch['left'] > picture['left'] +
+              picture['width'] / 2, 'A is not under the picture at the right: %s %s' % (picture, launch))
+        check(strip['top'] >= picture['bottom'] - 1 and strip['bottom'] <= launch['bottom'] + 20,
+              'the strip is not between the picture and the buttons: %s' % strip)
+    wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+    touch_display(driver, *START)
+    wait_for('stage 1', lambda: dump(driver, 'gameState')['gameState'] == 50)
+    wait_for('the banner to go', lambda: dump(driver, 'stageFrame')['stageFrame'] >= 10)
+    check(driver.execute_script('return document.getElementById("hint").textContent') ==
+          'Tap A to launch', 'the hint does not say how to launch')
+    start_tap = dump(driver, 'tapX', 'tapY')
+    fy = strip['top'] + strip['height'] * 0.6
+
+    def strip_x(display_x):
+        """Where on the strip a finger gives the stylus x display_x."""
+        if landscape:
+            return strip['left'] + (display_x + 0.5) * strip['width'] / 240
+        return picture['left'] + (display_x + 0.5) * picture['width'] / 240
+
+    steer = (strip_x(100), fy)
+    touches(driver, 'touchStart', {2: steer})
+    wait_for('the strip to steer', lambda: dump(driver, 'pointerX')['pointerX'] == 100)
+    a = centre(launch)
+    if landscape:
+        # A second finger on A while the first steers: both count.
+        touches(driver, 'touchStart', {2: steer, 3: a})
+        wait_for('A down', lambda: dump(driver, 'keyState')['keyState'][aKEY] == 1)
+        steer = (strip_x(130), fy)
+        touches(driver, 'touchMove', {2: steer, 3: a})
+        wait_for('the strip to steer with A held',
+                 lambda: dump(driver, 'pointerX')['pointerX'] == 130)
+        touches(driver, 'touchEnd', {3: a})
+    else:
+        touches(driver, 'touchEnd', {})
+        touches(driver, 'touchStart', {3: a})
+        wait_for('A down', lambda: dump(driver, 'keyState')['keyState'][aKEY] == 1)
+        check(dump(driver, 'actionKeyDown')['actionKeyDown'] == 1, 'A is not the A button')
+        touches(driver, 'touchEnd', {})
+    wait_for('the launch', lambda: dump(driver, 'ballLaunched')['ballLaunched'] == 1)
+    wait_for('A up', lambda: dump(driver, 'keyState')['keyState'][aKEY] == 0)
+    wait_for('the hint to go', lambda: driver.execute_script(
+        'return document.getElementById("hint").hidden'))
+    if not landscape:
+        touches(driver, 'touchStart', {2: steer})
+    # The strip alone from here: the paddle under the ball until a brick breaks.
+    end = time.monotonic() + 90
+    while dump(driver, 'bricksBroken')['bricksBroken'] == 0:
+        check(time.monotonic() < end, 'no brick broken by steering with the strip')
+        ball = dump(driver, 'ballX')['ballX']
+        steer = (strip_x(min(max(ball + 4, 0), 239)), fy)
+        touches(driver, 'touchMove', {2: steer})
+        time.sleep(0.02)
+    touches(driver, 'touchEnd', {})
+    check(dump(driver, 'tapX', 'tapY') == start_tap, 'the strip or A touched down on the picture')
+    recording = driver.execute_script('return smallgame.recording()')
+    check(recording.count('tap ') == 1 and 'keydown 32' in recording and 'keyup 32' in recording,
+          'the recording holds other taps or no A: %s' % recording[-400:])
+    touch_display(driver, *QUIT_BUTTON)
+    wait_for('the quit dialog', lambda: dump(driver, 'quitDialogOpen')['quitDialogOpen'] == 1)
+    touch_display(driver, *YES)
+    wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+
+
+aKEY = 32
+
+
+def case_phone(server):
+    """A phone player by touch alone, upright and then on its side; the left-handed setting
+    mirrors the buttons."""
+    for landscape in (False, True):
+        with browser(width=915 if landscape else 412, height=412 if landscape else 915) as driver:
+            emulate_phone(driver, *((844, 390) if landscape else (390, 844)))
+            open_page(driver, server.url)
+            phone_plays(driver, landscape)
+            scrolled = driver.execute_script('return [scrollX, scrollY, visualViewport.scale]')
+            check(scrolled == [0, 0, 1], 'the page moved under the fingers: %s' % scrolled)
+            driver.execute_script('localStorage.setItem("smallgame/hand", "left")')
+            driver.refresh()
+            wait_for('the page again', lambda: frames(driver) > 2)
+            picture = element_box(driver, '#screen')
+            launch = element_box(driver, '[aria-label="Launch"]')
+            strip = element_box(driver, '#strip')
+            if landscape:
+                check(launch['right'] <= picture['left'] and strip['left'] >= picture['right'],
+                      'left-handed, A is not on the left: %s %s' % (launch, strip))
+            else:
+                check(launch['right'] < picture['left'] + picture['width'] / 2,
+                      'left-handed, A is not at the left: %s' % launch)
+            check(not console_errors(driver), 'console errors')
+    # The desktop shows them on request only, and says how to launch there.
+    with browser() as driver:
+        open_page(driver, server.url)
+        check(element_box(driver, '[aria-label="Launch"]') is None, 'A on the desktop')
+        check(driver.execute_script('return document.getElementById("hint").textContent') ==
+              'Press Space or Up to launch', 'the desktop hint')
+        driver.find_element('id', 'more').click()
+        driver.find_element('id', 'touch-controls').click()
+        check(element_box(driver, '[aria-label="Launch"]') is not None, 'no A when asked for')
+        driver.refresh()
+        wait_for('the page again', lambda: frames(driver) > 2)
+        check(element_box(driver, '[aria-label="Launch"]') is not None, 'the setting is not kept')
+
+
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith('case_')}
 
 
