@@ -85,7 +85,11 @@ class Server:
             def log_message(self, *args):
                 pass
 
-        self.httpd = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+        class Quiet(http.server.ThreadingHTTPServer):
+            def handle_error(self, request, client_address):
+                pass  # a browser that stops reading a file half way (a recording too large)
+
+        self.httpd = Quiet(('127.0.0.1', 0), Handler)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
         self.url = 'http://127.0.0.1:%d/' % self.httpd.server_address[1]
@@ -97,7 +101,7 @@ class Server:
 
 # --- the browser -----------------------------------------------------------------------
 
-def start_browser(width=1280, height=900, downloads=None):
+def start_browser(width=1280, height=900, downloads=None, prefs=None):
     """Chromium with a new empty profile, or None (and why) when none can start."""
     try:
         from selenium import webdriver
@@ -118,9 +122,12 @@ def start_browser(width=1280, height=900, downloads=None):
                 '--user-data-dir=' + profile, '--window-size=%d,%d' % (width, height)]:
         options.add_argument(arg)
     options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+    prefs = dict(prefs or {})
     if downloads:
-        options.add_experimental_option('prefs', {'download.default_directory': downloads,
-                                                  'download.prompt_for_download': False})
+        prefs.update({'download.default_directory': downloads,
+                      'download.prompt_for_download': False})
+    if prefs:
+        options.add_experimental_option('prefs', prefs)
     try:
         driver = webdriver.Chrome(service=Service(driver_path), options=options)
     except Exception as e:  # any failure to start is the same: no browser here
@@ -157,6 +164,22 @@ def frames(driver):
 
 def dump(driver, *names):
     return driver.execute_script('return window.smallgame.dump(arguments[0])', list(names))
+
+
+def notes(driver):
+    """The notes the page shows now."""
+    return driver.execute_script('return window.smallgame ? smallgame.notes() : []')
+
+
+def noted(driver):
+    """Every note the page has shown in this visit."""
+    return driver.execute_script('return window.smallgame ? smallgame.noted() : []')
+
+
+def note_starting(driver, start, timeout=20):
+    """The note beginning with `start`, once the page shows it."""
+    return wait_for('a note "%s..."' % start, lambda: next(
+        (n for n in notes(driver) if n.startswith(start)), None), timeout)
 
 
 def open_page(driver, url):
@@ -375,10 +398,7 @@ def case_replays(server):
         driver.get(server.url + '?replay=replays/hard-game-over.sim')
         wait_for('the replay to start', lambda: frames(driver) > 2)
         click_display(driver, 200, 100)  # ignored while the replay plays
-        note = wait_for('the replay to end', lambda: driver.execute_script(
-            'const n = document.getElementById("note"); return n.hidden ? "" : n.textContent')
-            .startswith('The replay has ended') and driver.execute_script(
-            'return document.getElementById("note").textContent'), timeout=60)
+        note = note_starting(driver, 'The replay has ended', timeout=60)
         with open(os.path.join(REPLAYS, 'hard-game-over.sim')) as f:
             final = re.search(r'^# final-hash ([0-9a-f]{16})$', f.read(), re.M).group(1)
         check("on the recording's final frame (hash %s)" % final in note, note)
@@ -391,9 +411,7 @@ def case_replays(server):
             document.getElementById('stage').dispatchEvent(
                 new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));''',
                               text)
-        wait_for('the dropped replay', lambda: driver.execute_script(
-            'return document.getElementById("note").textContent').startswith(
-            'Replaying quit-countdown.sim'))
+        note_starting(driver, 'Replaying quit-countdown.sim')
         wait_for('its frames', lambda: dump(driver, 'savedExtra', 'gameState') ==
                  {'savedExtra': 0, 'gameState': 50}, timeout=30)
         check(driver.execute_script('return localStorage.length') == 0,
@@ -425,6 +443,7 @@ def case_recording(server):
             time.sleep(0.3)
             driver.execute_script('window.dispatchEvent(new Event("focus"))')
             time.sleep(0.7)
+            driver.find_element('id', 'more').click()
             driver.find_element('id', 'save-recording').click()
             saved = wait_for('the download', lambda: [
                 p for p in glob.glob(os.path.join(downloads, 'smallgame-*.sim'))], timeout=20)
@@ -500,8 +519,8 @@ def case_refused(server):
             play_and_quit(driver)
             before = frames(driver)
             wait_for('the game going on', lambda: frames(driver) > before + 5)
-            check(driver.execute_script('return document.getElementById("note").hidden'),
-                  '%s storage: the page says something' % how)
+            said = [n for n in noted(driver) if 'progress will not be kept' in n]
+            check(len(said) == 1, '%s storage: the page says %s' % (how, noted(driver)))
             check(not console_errors(driver), '%s storage: console errors' % how)
             driver.refresh()
             wait_for('the page again', lambda: frames(driver) > 5)
@@ -516,27 +535,21 @@ def case_tabs(server):
         first = driver.current_window_handle
         driver.switch_to.new_window('tab')
         driver.get(server.url)
-        note = wait_for('the other-tab message', lambda: driver.execute_script(
-            'const n = document.getElementById("note"); return !n.hidden && n.textContent'))
-        check('running in another tab' in note, note)
+        note_starting(driver, 'SmallGame is running in another tab')
         time.sleep(0.5)
         check(frames(driver) == 0, 'the second tab runs a game too')
         second = driver.current_window_handle
         # EXIT on the first tab's title closes its game: the second takes over.
         driver.switch_to.window(first)
         click_display(driver, 120, 268)
-        note = wait_for('the first game to close', lambda: driver.execute_script(
-            'const n = document.getElementById("note"); return !n.hidden && n.textContent'))
-        check('SmallGame has closed' in note, note)
+        wait_for('the first game to close', lambda: element_box(driver, '#closed'))
         driver.switch_to.window(second)
         wait_for('the second tab to take over', lambda: frames(driver) > 5)
-        check(driver.execute_script('return document.getElementById("note").hidden'),
-              'the message stays')
+        check(not any('another tab' in n for n in notes(driver)), 'the message stays')
         # A third tab waits in turn, until the second closes.
         driver.switch_to.new_window('tab')
         driver.get(server.url)
-        wait_for('the other-tab message', lambda: driver.execute_script(
-            'return !document.getElementById("note").hidden'))
+        note_starting(driver, 'SmallGame is running in another tab')
         third = driver.current_window_handle
         driver.switch_to.window(second)
         driver.close()
@@ -795,6 +808,156 @@ def case_phone(server):
         driver.refresh()
         wait_for('the page again', lambda: frames(driver) > 2)
         check(element_box(driver, '[aria-label="Launch"]') is not None, 'the setting is not kept')
+
+
+def case_blocked(server):
+    """A profile that blocks the page's site data (its storage and its locks refused): the
+    game plays, and the page says once that progress will not be kept."""
+    for how, script in [
+            ('blocked', ''),
+            ('locks refused', 'navigator.locks.request = () => Promise.reject('
+                              'new DOMException("The request was denied.", "SecurityError"));'),
+            ('locks throwing', 'navigator.locks.request = () => {'
+                               ' throw new DOMException("The request was denied.", "SecurityError"); };')]:
+        prefs = {'profile.default_content_setting_values.cookies': 2} if how == 'blocked' else {}
+        with browser(prefs=prefs) as driver:
+            if script:
+                driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': script})
+            open_page(driver, server.url)
+            play_and_quit(driver)
+            said = [n for n in noted(driver) if 'progress will not be kept' in n]
+            check(len(said) == 1, '%s: the page says %s' % (how, noted(driver)))
+            before = frames(driver)
+            wait_for('the game going on', lambda: frames(driver) > before + 5)
+            errors = console_errors(driver)
+            check(not errors, '%s: console errors %s' % (how, errors))
+
+
+EXIT = (120, 268)
+
+
+def case_closed(server):
+    """EXIT on the title dims the picture and offers Play again, which starts the game again
+    in place with the same save."""
+    with browser() as driver:
+        open_page(driver, server.url)
+        play_and_quit(driver)  # a save of stage 1
+        click_display(driver, *EXIT)
+        box = wait_for('the Play again button', lambda: element_box(driver, '#closed'))
+        picture = element_box(driver, '#screen')
+        check(abs(box['top'] - picture['top']) < 1, 'the closed game is not over its picture')
+        check('dimmed' in driver.find_element('id', 'screen').get_attribute('class'),
+              'the picture is not dimmed')
+        check(not driver.execute_script('return smallgame.running()'), 'the game still runs')
+        again = driver.find_element('xpath', '//button[normalize-space()="Play again"]')
+        again.click()
+        wait_for('frames again', lambda: driver.execute_script('return smallgame.running()') and
+                 frames(driver) > 5)
+        check(element_box(driver, '#closed') is None, 'the closed note stays')
+        wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+        check(dump(driver, 'loadedStage')['loadedStage'] == 51, 'not the same save')
+        click_display(driver, *OPTION)
+        wait_for('the options', lambda: dump(driver, 'gameState')['gameState'] == -2)
+        click_display(driver, *CONTINUE)
+        wait_for('stage 1 continued', lambda: dump(driver, 'gameState', 'currentStage') ==
+                 {'gameState': 50, 'currentStage': 51})
+        check(not console_errors(driver), 'console errors')
+
+
+def drop_recording(driver, script, name, *args):
+    """Drops on the page a file whose parts the script returns (given args)."""
+    driver.execute_script('''
+        const data = new DataTransfer();
+        data.items.add(new File((() => { %s })(), arguments[0]));
+        document.getElementById('stage').dispatchEvent(
+            new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));'''
+                          % script, name, *args)
+
+
+def title_plays(driver):
+    """The title runs frames, and no replay."""
+    wait_for('the title', lambda: frames(driver) > 2 and
+             dump(driver, 'gameState')['gameState'] == -1)
+    check(not driver.execute_script('return smallgame.replaying()'), 'a replay runs')
+
+
+def case_address(server):
+    """Addresses and recordings that cannot be replayed are said, and the title plays: a
+    malformed address, a recording over the limits, one that cannot be read. UTF-16
+    recordings replay from the address and dropped; a replay can always be taken over."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+    site = server.root
+    with open(os.path.join(REPLAYS, 'quit-countdown.sim')) as f:
+        golden = f.read()
+    with open(os.path.join(site, 'utf16.sim'), 'wb') as f:
+        f.write(b'\xff\xfe' + golden.encode('utf-16-le'))
+    # 50 MB of a valid recording: a frame a line.
+    with open(os.path.join(site, 'big.sim'), 'w') as f:
+        f.write('# smallgame recording 1\nseed 7\n')
+        f.write('frame\n' * (50 * 1024 * 1024 // 6))
+    with browser() as driver:
+        for address, said in [('#replay=%', 'malformed %-escape'),
+                              ('?replay=%E0%A4%A', 'malformed address'),
+                              ('?replay=big.sim', 'larger than 8 MB'),
+                              ('#replay=%23%20smallgame%20recording%201%0Aframe%20999999999',
+                               'more than 10 million frames')]:
+            driver.get(server.url + address)
+            title_plays(driver)
+            note = note_starting(driver, 'The ')
+            check(said in note, '%s: %s' % (address, note))
+            if 'malformed' in said:
+                check(driver.execute_script('return location.search + location.hash') == '',
+                      '%s stays in the address' % address)
+        # An address that cannot be read: its note stays until it is closed.
+        driver.get(server.url + '?replay=missing.sim')
+        title_plays(driver)
+        note_starting(driver, 'The recording missing.sim cannot be read: 404')
+        time.sleep(9)
+        check(any('missing.sim' in n for n in notes(driver)), 'the note went before it was read')
+        driver.find_element('css selector', '.note .close').click()
+        check(not any('missing.sim' in n for n in notes(driver)), 'the note cannot be closed')
+        # UTF-16 with its byte-order mark from the address; UTF-8 and UTF-16 without one
+        # dropped.
+        driver.get(server.url + '?replay=utf16.sim')
+        note_starting(driver, 'Replaying utf16.sim')
+        check(driver.execute_script('return smallgame.replaying()'), 'no replay')
+        drop_recording(driver, 'return [new TextEncoder().encode(arguments[1])]', 'utf8.sim',
+                       golden)
+        note_starting(driver, 'Replaying utf8.sim')
+        drop_recording(driver, '''
+            const text = arguments[1], bytes = new Uint8Array(2 * text.length);
+            for (let i = 0; i < text.length; ++i) bytes[2 * i + 1] = text.charCodeAt(i);
+            return [bytes];''', 'utf16be.sim', golden)
+        note_starting(driver, 'Replaying utf16be.sim')
+        # 50 MB dropped.
+        drop_recording(driver, 'return ["# smallgame recording 1\\n", "frame\\n".repeat(9e6)]',
+                       'big.sim')
+        check('larger than 8 MB' in note_starting(driver, 'The recording big.sim'), 'big.sim')
+        # Just under the limit, a command a line: the module has the memory for it.
+        drop_recording(driver, 'return ["# smallgame recording 1\\n",'
+                               ' "frame\\n".repeat((8 * 1024 * 1024 - 30) / 6)]', 'limit.sim')
+        note_starting(driver, 'Replaying limit.sim', timeout=60)
+        # A replay of months: Take over, and Escape.
+        for how in ('button', 'Escape'):
+            drop_recording(driver, 'return ["# smallgame recording 1\\nseed 7\\nframe 9999999\\n"]',
+                           'endless.sim')
+            note_starting(driver, 'Replaying endless.sim')
+            wait_for('the replay to run', lambda: frames(driver) > 10)
+            if how == 'button':
+                check(element_box(driver, '#take-over')['height'] >= 44, 'a small button')
+                driver.find_element('xpath', '//button[normalize-space()="Take over"]').click()
+            else:
+                ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+            note_starting(driver, 'You took over the replay at frame')
+            check(not driver.execute_script('return smallgame.replaying()'), 'still replaying')
+            check(element_box(driver, '#take-over') is None, 'the Take over button stays')
+            click_display(driver, *START)
+            wait_for('the player to start a stage',
+                     lambda: dump(driver, 'gameState')['gameState'] == 50)
+        # The browser itself logs the 404 of missing.sim.
+        errors = [e for e in console_errors(driver) if 'missing.sim' not in e]
+        check(not errors, 'console errors: %s' % errors)
 
 
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith('case_')}
