@@ -960,6 +960,70 @@ def case_address(server):
         check(not errors, 'console errors: %s' % errors)
 
 
+def case_keyboard(server):
+    """Tab reaches each button of the bar and Enter or Space presses it; the game's keys
+    reach the game only while no button has the focus."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+
+    def press(*keys):
+        chain = ActionChains(driver)
+        for key in keys:
+            chain = chain.send_keys(key)
+        chain.perform()
+
+    def focused():
+        return driver.execute_script('return document.activeElement.id')
+
+    with browser() as driver:
+        open_page(driver, server.url)
+        wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+        seen = []
+        for _ in range(8):
+            press(Keys.TAB)
+            seen.append(focused())
+            if focused() == 'sound':
+                break
+        check('fullscreen' in seen and focused() == 'sound', 'Tab reaches %s' % seen)
+        for key, muted in ((Keys.ENTER, True), (Keys.SPACE, False)):
+            press(key)
+            wait_for('%r to press Sound' % key, lambda: sound(driver)['muted'] == muted)
+        check(dump(driver, 'keyState')['keyState'][32] == 0 and
+              dump(driver, 'keyState')['keyState'][13] == 0, 'the game saw the keys')
+        press(Keys.TAB)
+        check(focused() == 'more', 'Tab goes on to More, not %s' % focused())
+        press(Keys.SPACE)
+        wait_for('the menu', lambda: element_box(driver, '#menu'))
+        check(focused() == 'save-recording', 'the menu has no focus: %s' % focused())
+        press(Keys.ARROW_DOWN, Keys.ARROW_DOWN)
+        check(focused() == 'touch-controls', 'Down goes through the menu: %s' % focused())
+        press(Keys.ENTER)
+        wait_for('the on-screen buttons', lambda: element_box(driver, '[aria-label="Launch"]'))
+        check(focused() == 'more', 'the focus is back on More: %s' % focused())
+        press(Keys.ESCAPE)
+        check(focused() in ('', None), 'Escape keeps the focus on %s' % focused())
+        # The keys are the game's again.
+        ActionChains(driver).key_down(Keys.ARROW_DOWN).perform()
+        wait_for('Down to reach the game', lambda: dump(driver, 'keyState')['keyState'][40] == 1)
+        ActionChains(driver).key_up(Keys.ARROW_DOWN).perform()
+        wait_for('Down to come up', lambda: dump(driver, 'keyState')['keyState'][40] == 0)
+        click_display(driver, *START)
+        wait_for('play', lambda: dump(driver, 'gameState')['gameState'] == 50)
+        wait_for('the banner to go', lambda: dump(driver, 'stageFrame')['stageFrame'] >= 10)
+        ActionChains(driver).key_down(Keys.SPACE).perform()
+        time.sleep(0.1)
+        ActionChains(driver).key_up(Keys.SPACE).perform()
+        wait_for('Space to launch', lambda: dump(driver, 'ballLaunched')['ballLaunched'] == 1)
+        # Every button of the page is 44 CSS pixels or more each way.
+        small = driver.execute_script(
+            'document.getElementById("more").click();'
+            'return [...document.querySelectorAll("button, #menu a")].filter(b => {'
+            '  const r = b.getBoundingClientRect();'
+            '  return r.width > 0 && (r.width < 44 || r.height < 44); }).map(b => b.id || b.textContent)')
+        check(not small, 'buttons under 44 x 44: %s' % small)
+        check(not console_errors(driver), 'console errors')
+
+
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith('case_')}
 
 
