@@ -66,6 +66,7 @@ class Server:
 
     def __init__(self, root):
         self.root = root
+        self.sent = []  # (path, status, bytes of its body) of every response
         outer = self
 
         class Handler(http.server.SimpleHTTPRequestHandler):
@@ -84,6 +85,15 @@ class Server:
 
             def log_message(self, *args):
                 pass
+
+            def send_response(self, code, message=None):
+                outer.sent.append([self.path, code, 0])
+                super().send_response(code, message)
+
+            def copyfile(self, source, outputfile):
+                data = source.read()
+                outer.sent[-1][2] += len(data)
+                outputfile.write(data)
 
         class Quiet(http.server.ThreadingHTTPServer):
             def handle_error(self, request, client_address):
@@ -1046,6 +1056,20 @@ def measure(server):
                 total += len(gzip.compress(f.read(), 9))
         print('everything the page loads: %.1f KB gzip-compressed (budget 250 KB)' % (total / 1024))
         print('navigation to the first frame shown: %.0f ms' % first)
+        wait_for_service_worker(driver)
+        time.sleep(5)
+        starting = driver.execute_script('return smallgame.startFrames()')
+        print('animation frames of the first 5 s: %d, the longest %.1f ms, %d over 16 ms'
+              % (len(starting), max(starting), sum(t > 16 for t in starting)))
+        print('  those over 16 ms (frame: ms): %s' % ', '.join(
+            '%d: %.0f' % (i, t) for i, t in enumerate(starting) if t > 16))
+        bodies = {}
+        for path, code, size in server.sent:
+            bodies.setdefault(path.split('?')[0], []).append((code, size))
+        again = {p: r for p, r in bodies.items() if sum(c == 200 for c, _ in r) > 1}
+        print('a first visit: %d responses, %d with a body, %.1f KB of bodies; files sent '
+              'whole more than once: %s' % (len(server.sent), sum(c == 200 for _, c, _ in server.sent),
+                                            sum(n for _, _, n in server.sent) / 1024, again or 'none'))
         showing = sorted(driver.execute_script('return smallgame.timeShowing(300)')
                          for _ in range(5))
         print('showing a frame (conversion and putImageData): %.3f ms (median of 5 x 300)'

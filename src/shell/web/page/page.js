@@ -439,8 +439,10 @@
   const soundButton = $('sound');
   let audio = null;     // the AudioContext, once started
   let master = null;    // its gain: the volume, and silence while muted
-  let buffers = [];     // by sound; null until made and the audio has started
-  let made = 0;         // sounds the module has made, one an animation frame
+  let buffers = [];     // by sound; none until made and the audio has started
+  let samples = [];     // by sound, once made: its samples, its rate, its name and hash
+  let made = 0;         // sounds made so far
+  let makingHere = false; // no worker: the page's module makes one an animation frame
   let muted = setting(soundKey) === 'off';
   let played = 0;       // sounds started, for the tests
   let heard = [];       // the last sounds started, by number
@@ -476,20 +478,50 @@
   }
   // The sounds made so far as audio buffers.
   function bufferSounds() {
-    for (let i = buffers.length; i < made; ++i) {
-      const length = game._sgSoundLength(i);
-      const samples = new Int16Array(game.HEAPU8.buffer, game._sgSoundSamples(i), length);
-      const buffer = audio.createBuffer(1, Math.max(length, 1), game._sgSoundRate());
+    samples.forEach((sound, i) => {
+      if (buffers[i]) return;
+      const buffer = audio.createBuffer(1, Math.max(sound.samples.length, 1), sound.rate);
       const channel = buffer.getChannelData(0);
-      for (let k = 0; k < length; ++k) channel[k] = samples[k] / 32768;
-      buffers.push(buffer);
-    }
+      for (let k = 0; k < sound.samples.length; ++k) channel[k] = sound.samples[k] / 32768;
+      buffers[i] = buffer;
+    });
   }
-  // One sound made an animation frame, so that making them all holds up no frame.
-  function makeNextSound() {
-    if (made >= game._sgSoundCount()) return;
-    game._sgMakeSound(made++);
+  function soundMade(sound) {
+    samples[sound.sound] = sound;
+    ++made;
     if (audio) bufferSounds();
+  }
+  // The sounds are made in a worker, off the animation frames; where no worker can run,
+  // one an animation frame by the page's module.
+  function makeSounds() {
+    let worker = null;
+    const here = () => {
+      if (worker) worker.terminate();
+      worker = null;
+      makingHere = true;
+    };
+    try {
+      worker = new Worker('sound-worker.js');
+    } catch (e) {
+      return here();
+    }
+    worker.onmessage = ({data}) => {
+      if (data.error) return here();
+      soundMade(data);
+      if (made === data.count) worker.terminate();
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      here();
+    };
+  }
+  function makeNextSound() {
+    if (!makingHere || made >= game._sgSoundCount()) return;
+    const sound = made;
+    const length = game._sgMakeSound(sound);
+    soundMade({sound, rate: game._sgSoundRate(), name: textAt(game._sgSoundName(sound)),
+               hash: textAt(game._sgSoundHash(sound)),
+               samples: new Int16Array(game.HEAPU8.buffer, game._sgSoundSamples(sound), length).slice()});
   }
   function playCues() {
     const count = game._sgCueCount();
@@ -932,7 +964,7 @@
     // The sounds made so far, by name, with the FNV-1a hash of their samples.
     soundHashes: () => {
       const hashes = {};
-      for (let i = 0; i < made; ++i) hashes[textAt(game._sgSoundName(i))] = textAt(game._sgSoundHash(i));
+      for (const sound of samples) if (sound) hashes[sound.name] = sound.hash;
       return hashes;
     },
   };
@@ -957,6 +989,7 @@
 
   createSmallGame({saveFileRead, saveFileWrite, note: (text) => note(text, {key: 'recording'})}).then((module) => {
     game = module;
+    makeSounds();
     return recordingFromAddress();
   }).then(([recording, name]) => {
     holdTheGame(() => {
