@@ -271,7 +271,7 @@
     showHint();
   }
   function showHint() {
-    hintLine.hidden = launched || !running || replaying;
+    hintLine.hidden = launched || replaying;
   }
 
   // --- The stylus, the strip and the A button -------------------------------------------
