@@ -751,10 +751,12 @@ def phone_plays(driver, landscape):
         touches(driver, 'touchEnd', {3: a})
     else:
         touches(driver, 'touchEnd', {})
+        pointer = dump(driver, 'pointerX', 'pointerY')
         touches(driver, 'touchStart', {3: a})
         wait_for('A down', lambda: dump(driver, 'keyState')['keyState'][aKEY] == 1)
         check(dump(driver, 'actionKeyDown')['actionKeyDown'] == 1, 'A is not the A button')
         touches(driver, 'touchEnd', {})
+        check(dump(driver, 'pointerX', 'pointerY') == pointer, 'A moved the stylus')
     wait_for('the launch', lambda: dump(driver, 'ballLaunched')['ballLaunched'] == 1)
     wait_for('A up', lambda: dump(driver, 'keyState')['keyState'][aKEY] == 0)
     wait_for('the hint to go', lambda: driver.execute_script(

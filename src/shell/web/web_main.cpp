@@ -272,6 +272,12 @@ EMSCRIPTEN_KEEPALIVE int sgFrame(uint32_t now) {
     return 1;
 }
 
+// Loads the built-in pictures, ahead of sgStart: the page calls it in a task of its own, so
+// that neither of the two holds the page up for long on a slow phone.
+EMSCRIPTEN_KEEPALIVE void sgPrepare() {
+    builtInImages();
+}
+
 // The player takes over a replay at the frame it has reached: from the next frame on, the
 // input is the player's, as at the end of a replay. Returns the frames replayed, or -1 when
 // no replay was running.

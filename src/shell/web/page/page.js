@@ -990,6 +990,10 @@
   createSmallGame({saveFileRead, saveFileWrite, note: (text) => note(text, {key: 'recording'})}).then((module) => {
     game = module;
     makeSounds();
+    // The pictures in one task, the game's start in the next: neither holds the page long.
+    game._sgPrepare();
+    return new Promise((resolve) => setTimeout(resolve, 0));
+  }).then(() => {
     return recordingFromAddress();
   }).then(([recording, name]) => {
     holdTheGame(() => {
