@@ -271,7 +271,7 @@
     showHint();
   }
   function showHint() {
-    hintLine.hidden = launched || replaying;
+    hintLine.hidden = launched || replaying || !closedBox.hidden;
   }
 
   // --- The stylus, the strip and the A button -------------------------------------------
@@ -659,9 +659,7 @@
   function replayFile(file) {
     if (!file || !game) return;
     replayBytes(fileBytes(file), file.name).then(([text, name]) => {
-      if (text === null) return;
-      start(text, name);
-      if (!running) return;
+      if (text !== null) start(text, name);
     });
   }
   document.addEventListener('dragover', (event) => event.preventDefault());
@@ -852,6 +850,7 @@
     releaseLock = () => {};
     canvas.classList.add('dimmed');
     closedBox.hidden = false;
+    showHint();
     $('play-again').focus({preventScroll: true});
   }
   pressed($('play-again'), () => {
