@@ -12,6 +12,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gfx/image.h"
@@ -332,16 +333,10 @@ TEST(Pictures, CommittedPicturesMatchArtgen) {
     }
     // The icons are compared by their pixels: how a PNG is compressed may change with the
     // library that writes it.
-    for (const auto& [kind, size] : {std::pair{"", 16},
-                                     {"", 24},
-                                     {"", 32},
-                                     {"", 48},
-                                     {"", 64},
-                                     {"", 128},
-                                     {"", 192},
-                                     {"", 256},
-                                     {"", 512},
-                                     {"maskable-", 512}}) {
+    const std::pair<const char*, int> icons[] = {{"", 16},  {"", 24},          {"", 32},  {"", 48},
+                                                 {"", 64},  {"", 128},         {"", 192}, {"", 256},
+                                                 {"", 512}, {"maskable-", 512}};
+    for (const auto& [kind, size] : icons) {
         const std::string name =
             std::string("icons/smallgame-") + kind + std::to_string(size) + ".png";
         const auto made = rgbaPixels(dir / name);
