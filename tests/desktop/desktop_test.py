@@ -21,7 +21,7 @@ import time
 GAME = os.environ.get("SMALLGAME", "build/release/smallgame")
 SIM = os.environ.get("SMALLGAME_SIM", "build/release/smallgame-sim")
 SKIP = 77
-TITLE = "^ SmallGame $"
+TITLE = "^ SmallGame[ :]"  # until the first launch the title says how to launch
 # The middle of START's word on the title, in window pixels at scale 2: display (122, 235),
 # which the game records as client position (122, 215).
 START_AT_SCALE_2 = (244, 470)
@@ -420,7 +420,25 @@ def case_window(root):
         check("on the recording's final frame (hash %s)" % final in replay.out(),
               "the window replays the simulator's recording to its last frame: %s"
               % replay.out())
+        window = replay.window()
+        check(xdotool(replay.home, "getwindowname", window) == " SmallGame \n",
+              "the hint stays in the title after the launch: %r"
+              % xdotool(replay.home, "getwindowname", window))
         check(replay.stop() == 0, "that replay ends cleanly: " + replay.err())
+
+        # A replay that would run for months: Escape takes it over where it is. Until the
+        # first launch the title says how to launch.
+        endless = home.path("endless.rec")
+        with open(endless, "w") as f:
+            f.write("# smallgame recording 1\nseed 7\nframe 999999999\n")
+        replay = Game(Home(home.path("taker"), x.display), "--replay", endless, "--scale", "1")
+        window = replay.window()
+        check(xdotool(replay.home, "getwindowname", window) ==
+              " SmallGame: press Space or Up to launch \n", "no launch hint in the title")
+        time.sleep(0.5)
+        xdotool(replay.home, "key", "--window", window, "Escape")
+        wait_for(lambda: "You took over the replay at frame" in replay.out(), "Escape to take over")
+        check(replay.stop() == 0, "the replay taken over ends cleanly: " + replay.err())
 
 
 def title_starts_a_stage():

@@ -154,7 +154,14 @@ int main(int argc, char** argv) {
         settingsLost = true;
     };
     sg::Shell shell{platform, *game};
-    shell.onFrameRun = [&platform](const sg::Game& g) { platform.playSounds(g.events); };
+    bool launchedOnce = false; // the window's title says how to launch until then
+    shell.onFrameRun = [&platform, &launchedOnce](const sg::Game& g) {
+        platform.playSounds(g.events);
+        if (!launchedOnce && g.state.ballLaunched == 1) {
+            launchedOnce = true;
+            platform.setTitle(sg::SdlPlatform::title);
+        }
+    };
     shell.images = images.get();
     shell.minFrameGap = options.maxFps < 0 ? sg::defaultMinFrameGap
                         : options.maxFps == 0
@@ -197,6 +204,15 @@ int main(int argc, char** argv) {
                                     .c_str());
             std::printf("The game is yours from here.\n");
             std::fflush(stdout);
+        };
+        // Escape takes a replay over at the frame it has reached.
+        platform.onEscape = [&] {
+            if (shell.replay == nullptr) return false;
+            shell.replay = nullptr;
+            std::printf("You took over the replay at frame %llu: the game is yours from here.\n",
+                        static_cast<unsigned long long>(shell.framesShown));
+            std::fflush(stdout);
+            return true;
         };
     }
 

@@ -173,7 +173,7 @@ bool SdlPlatform::createWindow() {
     // Hidden until the drawing is set up: SDL may make the window anew for it.
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(" SmallGame ", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window_ = SDL_CreateWindow(titleWithHint, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                screenWidth * scale, screenHeight * scale, flags);
     if (window_ == nullptr) {
         std::fprintf(stderr, "smallgame: cannot open a window: %s\n", SDL_GetError());
@@ -331,6 +331,10 @@ void SdlPlatform::raiseIfAsked() {
     SDL_RaiseWindow(window_);
 }
 
+void SdlPlatform::setTitle(const char* text) {
+    if (window_ != nullptr) SDL_SetWindowTitle(window_, text);
+}
+
 bool SdlPlatform::translate(const SDL_Event& e, Message& m) {
     m = Message{};
     switch (e.type) {
@@ -365,6 +369,10 @@ bool SdlPlatform::translate(const SDL_Event& e, Message& m) {
             // for it, and a recording stays the same whether the sound was on or off.
             const bool muteKey =
                 k.sym == SDLK_m && (k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0;
+            if (k.sym == SDLK_ESCAPE && !e.key.repeat && onEscape && onEscape()) {
+                swallowedKeys_[scancode] = true;
+                return false;
+            }
             if (k.sym == SDLK_F11 || altEnter || k.sym == SDLK_F12 || muteKey) {
                 swallowedKeys_[scancode] = true;
                 if (e.key.repeat) return false;

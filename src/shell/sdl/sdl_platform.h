@@ -40,6 +40,14 @@ class SdlPlatform : public Platform {
     SoundSettings sound;
     std::function<void(const SoundSettings&)> onSoundChanged;
 
+    // Escape pressed: true when it was used up (a replay taken over), false to pass it on.
+    std::function<bool()> onEscape;
+
+    // The window's title: until the first launch of a run it says how to launch.
+    static constexpr const char* titleWithHint = " SmallGame: press Space or Up to launch ";
+    static constexpr const char* title = " SmallGame ";
+    void setTitle(const char* text);
+
     // After each frame: its sounds.
     void playSounds(const FrameEvents& events) { audio_.play(events); }
     const SdlAudio& audio() const { return audio_; }
