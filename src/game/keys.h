@@ -25,6 +25,11 @@ constexpr int32_t keyOfDigit(int digit) {
     return '0' + digit;
 }
 
+// Stylus positions are recorded as signed numbers, held to this far either side of the
+// window: no window is a million pixels wide, and the play code has room to add its small
+// offsets without overflowing.
+constexpr int32_t stylusLimit = 1 << 20;
+
 // The key list's A button: Space on a keyboard, and a game controller's A sends it too.
 constexpr int32_t keyActionButton = keySpace;
 

@@ -1,5 +1,7 @@
 #include "game/record_fields.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -23,7 +25,9 @@ template <class Member> constexpr int elementsOf() {
 }
 
 // A field's whole description follows from its declaration, so the table names each once.
-template <class Member> constexpr FieldInfo describe(std::string_view name, size_t offset) {
+template <class Member>
+constexpr FieldInfo describe(std::string_view name, size_t offset,
+                             std::span<const ValueSpan> allowed) {
     FieldInfo f{};
     f.name = name;
     f.type = typeOf<std::remove_all_extents_t<Member>>();
@@ -32,6 +36,7 @@ template <class Member> constexpr FieldInfo describe(std::string_view name, size
     f.isArray = std::is_array_v<Member>;
     f.size = sizeof(Member);
     f.align = alignof(Member);
+    f.allowed = allowed;
     return f;
 }
 
@@ -40,86 +45,209 @@ constexpr UndumpedMember leftOut(std::string_view name, size_t offset, std::stri
     return {name, offset, sizeof(Member), alignof(Member), elementsOf<Member>(), reason};
 }
 
-#define SG_FIELD(member) describe<decltype(State::member)>(#member, offsetof(State, member))
+// The values the game itself gives each field, from the code that writes it. Where the
+// reach is hard to bound exactly the bound is generous, and says why.
+constexpr ValueSpan anyInt32[] = {{INT32_MIN, INT32_MAX}};
+constexpr ValueSpan anyUInt32[] = {{0, UINT32_MAX}};
+constexpr ValueSpan flag[] = {{0, 1}};
+
+constexpr ValueSpan stateCodes[] = {{stateOptions, stateOptions},
+                                    {stateTitle, stateTitle},
+                                    {stateBoot, stateBoot},
+                                    {statePlay, stateEnding}};
+constexpr ValueSpan setupCodes[] = {{stateFirstSetup, stateLastSetup}};
+// The start value, a setup code once a stage was played.
+constexpr ValueSpan savedStages[] = {{0, 0}, {stateFirstSetup, stateLastSetup}};
+// The start value, Hard's, Normal's, and Easy's (also the boot's and the ending's).
+constexpr ValueSpan frameIntervals[] = {{0, 0}, {10, 10}, {25, 25}};
+
+// The window procedure holds positions to the stylus limit; the play code's clamps and the
+// title's (-1, -1) lie within it.
+constexpr ValueSpan stylusPositions[] = {{-stylusLimit, stylusLimit}};
+
+// The factors the bounce tables give (1 is also the start value's).
+constexpr ValueSpan horizontalDirections[] = {{-1.0, -1.0}, {-0.5, -0.5}, {0.5, 0.5}, {1.0, 1.0}};
+constexpr ValueSpan verticalDirections[] = {{-1.0, -1.0}, {-0.8, -0.8}, {-0.6, -0.6}, {-0.3, -0.3},
+                                            {0.2, 0.2},   {0.4, 0.4},   {0.8, 0.8},   {1.0, 1.0}};
+constexpr ValueSpan baseSpeeds[] = {{3, 3}}; // never changed
+// Half a pixel a speed-up from the base up to the highest cap, and the speed capsule's one
+// frame of base - 10.
+constexpr ValueSpan ballSpeeds[] = {{-7, -7}, {3, 7, 0.5}};
+constexpr ValueSpan speedBonuses[] = {{0, 0}, {1, 1}};
+// A speed plus its bonus, and the start value.
+constexpr ValueSpan effectiveSpeeds[] = {{-7, -7}, {-6, -6}, {0, 0}, {3, 8, 0.5}};
+constexpr ValueSpan speedUpIntervals[] = {{0, 0}, {10, 10}, {20, 20}};
+// Starts again on reaching the interval, which is 20 at most.
+constexpr ValueSpan speedUpTimers[] = {{0, 19}};
+constexpr ValueSpan ballSpeedCaps[] = {{5, 5}, {7, 7}};
+
+// A resting ball stands 23 pixels right of the pointer, which a long or short paddle does
+// not clamp, and from there it flies back: beyond the walls a move of up to 8 pixels before
+// a wall turns it, the paddle's zones may send it on while it touches them, and the speed
+// capsule's backward move adds up to 7. Within a screen's width of the stylus limit is
+// far more than all of that.
+constexpr ValueSpan ballXs[] = {{-stylusLimit - 64, stylusLimit + 64}};
+// Above the ceiling: a move of up to 8 from 5 before the ceiling turns it (-3), where a
+// brick's top may send it straight up for one more move (-11), and the speed capsule's
+// backward move adds up to 7 (-18); a little room is kept. Below 309 it is lost in the same
+// frame.
+constexpr ValueSpan ballYs[] = {{-32, 309}};
+constexpr ValueSpan ballColours[] = {{0, 6}};
+
+constexpr ValueSpan dirConst02s[] = {{0.2, 0.2}}; // the direction constants never change
+constexpr ValueSpan dirConst04s[] = {{0.4, 0.4}};
+constexpr ValueSpan dirConst10s[] = {{1.0, 1.0}};
+constexpr ValueSpan dirConst08s[] = {{0.8, 0.8}};
+
+// pointerX - 8 at rest (the pointer unclamped for a long or short paddle), pointerX + 3 and
+// pointerX - 17 in flight with a long and a short paddle.
+constexpr ValueSpan paddleXs[] = {{-stylusLimit - 17, stylusLimit - 8}};
+constexpr ValueSpan paddleYs[] = {{0, 0}, {250, 250}};
+constexpr ValueSpan paddleZoneBottomAdjusts[] = {{-3, -3}}; // never changed
+constexpr ValueSpan paddleModes[] = {{0, 2}};
+constexpr ValueSpan paddleSpriteXs[] = {{657, 657}};
+constexpr ValueSpan paddleAnimFrames[] = {{-2, 3}};
+// ballSpeedY - 5 above a speed of 5.
+constexpr ValueSpan paddleZoneRaises[] = {{0, 2, 0.5}};
+
+// The field passing the paddle (at 250) ends the stage and starts it again from 0.
+constexpr ValueSpan fieldOffsets[] = {{0, 250}};
+constexpr ValueSpan descentBases[] = {{0.1, 0.1}, {0.3, 0.3}, {0.4, 0.4}};
+// None, a preset's base, or the base plus a stage's extra, summed as the stage setup does.
+constexpr ValueSpan descentSteps[] = {
+    {0.0, 0.0},
+    {0.1, 0.1},
+    {0.1 + 0.03, 0.1 + 0.03},
+    {0.1 + 0.05, 0.1 + 0.05},
+    {0.1 + 0.07, 0.1 + 0.07},
+    {0.3, 0.3},
+    {0.3 + 0.03, 0.3 + 0.03},
+    {0.3 + 0.05, 0.3 + 0.05},
+    {0.3 + 0.07, 0.3 + 0.07},
+    {0.4, 0.4},
+    {0.4 + 0.03, 0.4 + 0.03},
+    {0.4 + 0.05, 0.4 + 0.05},
+    {0.4 + 0.07, 0.4 + 0.07},
+};
+constexpr ValueSpan freezeFrameCounts[] = {{0, 501}};
+// Above 10000 the stage ends and the timer starts again.
+constexpr ValueSpan stageTimers[] = {{0, 10000}};
+// One a frame (two in a frame that launches), back to 0 on reaching 50.
+constexpr ValueSpan waitTimers[] = {{0, 49, 1}};
+// A ball may rest on the paddle for ever; the count stops at its largest value.
+constexpr ValueSpan stageFrames[] = {{0, INT32_MAX}};
+constexpr ValueSpan stageHoldCounts[] = {{0, 30}};
+// Play holds the balls to four at the start of a frame, and an extra ball may come in it.
+// Below: while the game-over wait runs each frame loses at most one ball, so a wait of 50
+// frames loses at most 50; only the end of a stage starts the wait again (the field passing
+// the paddle, or a clear in the frame the wait runs out), once in each of the ten stages.
+constexpr ValueSpan livesCounts[] = {{-500, 5}};
+constexpr ValueSpan livesDigitOffsets[] = {{-10, -10}, {0, 0}, {15, 15}, {30, 30}, {45, 45}};
+constexpr ValueSpan brickKinds[] = {{0, 7}}; // empty, six colours, black
+// The most coloured bricks of a layout (stage 5).
+constexpr ValueSpan brokenCounts[] = {{0, 46}};
+constexpr ValueSpan hardBrickHitPresets[] = {{5, 5}, {20, 20}, {25, 25}, {45, 45}};
+// Touches that break nothing stop one short of the most a preset asks for (45); after that
+// every touch breaks one of a layout's black bricks (at most 8, stage 7).
+constexpr ValueSpan hardBrickHitCounts[] = {{0, 44 + 8}};
+// The start value, the capsule tables' columns, parked at 300 and put aside at 500.
+constexpr ValueSpan capsuleXs[] = {{0, 0},     {11, 11},   {40, 40},   {68, 68},
+                                   {96, 96},   {128, 128}, {155, 155}, {183, 183},
+                                   {213, 213}, {300, 300}, {500, 500}};
+// A falling capsule starts again at 100 on reaching 300.
+constexpr ValueSpan capsuleYs[] = {{0, 299}};
+constexpr ValueSpan capsuleFallSteps[] = {{2, 2}, {3, 3}};
+constexpr ValueSpan digits[] = {{0, 9}};
+constexpr ValueSpan extraBallCounts[] = {{0, 999}};
+// From 340 a pixel a frame down to its rest at -207.
+constexpr ValueSpan creditsYs[] = {{-207, 340, 1}};
+constexpr ValueSpan creditsHoldCounts[] = {{0, 75}};
+constexpr ValueSpan countdownIndices[] = {{0, 5}}; // 9 to 4 in the first row
+constexpr ValueSpan countdownRows[] = {{0, 0}, {30, 30}};
+constexpr ValueSpan countdownFrames[] = {{0, 44}};
+
+#define SG_FIELD(member, allowed)                                                                  \
+    describe<decltype(State::member)>(#member, offsetof(State, member), allowed)
 #define SG_UNDUMPED(member, reason)                                                                \
     leftOut<decltype(State::member)>(#member, offsetof(State, member), reason)
 
 // The fields of the record in the record's order: what dump prints, in this order.
 constexpr FieldInfo fields[] = {
-    SG_FIELD(gameState),
-    SG_FIELD(currentStage),
-    SG_FIELD(frameInterval),
-    SG_FIELD(quitRequested),
-    SG_FIELD(keyState),
-    SG_FIELD(actionKeyDown),
-    SG_FIELD(pointerX),
-    SG_FIELD(pointerY),
-    SG_FIELD(tapX),
-    SG_FIELD(tapY),
-    SG_FIELD(ballDirX),
-    SG_FIELD(ballDirY),
-    SG_FIELD(baseSpeedX),
-    SG_FIELD(baseSpeedY),
-    SG_FIELD(ballSpeedX),
-    SG_FIELD(ballSpeedY),
-    SG_FIELD(speedBonusX),
-    SG_FIELD(speedBonusY),
-    SG_FIELD(effectiveSpeedX),
-    SG_FIELD(effectiveSpeedY),
-    SG_FIELD(speedResetPending),
-    SG_FIELD(speedUpInterval),
-    SG_FIELD(speedUpTimer),
-    SG_FIELD(maxBallSpeed),
-    SG_FIELD(ballLaunched),
-    SG_FIELD(ballX),
-    SG_FIELD(ballY),
-    SG_FIELD(ballMode),
-    SG_FIELD(ballColour),
-    SG_FIELD(ballColourCycling),
-    SG_FIELD(dirConst02),
-    SG_FIELD(dirConst04),
-    SG_FIELD(dirConst10),
-    SG_FIELD(dirConst08),
-    SG_FIELD(paddleX),
-    SG_FIELD(paddleY),
-    SG_FIELD(paddleZoneBottomAdjust),
-    SG_FIELD(paddleMode),
-    SG_FIELD(paddleSpriteX),
-    SG_FIELD(paddleAnimFrame),
-    SG_FIELD(paddleZoneRaise),
-    SG_FIELD(fieldOffset),
-    SG_FIELD(descentBase),
-    SG_FIELD(descentStep),
-    SG_FIELD(descentFrozen),
-    SG_FIELD(freezeFrames),
-    SG_FIELD(stageTimer),
-    SG_FIELD(waitTimer),
-    SG_FIELD(stageFrame),
-    SG_FIELD(stageHoldFrames),
-    SG_FIELD(lives),
-    SG_FIELD(livesDigitOffset),
-    SG_FIELD(brickGrid),
-    SG_FIELD(bricksBroken),
-    SG_FIELD(hardBrickHits),
-    SG_FIELD(hardBrickHitCount),
-    SG_FIELD(brickReachedPaddle),
-    SG_FIELD(capsuleX),
-    SG_FIELD(capsuleY),
-    SG_FIELD(capsuleFallStep),
-    SG_FIELD(scoreDigits),
-    SG_FIELD(extraBallCounter),
-    SG_FIELD(creditsY),
-    SG_FIELD(creditsHoldFrames),
-    SG_FIELD(quitDialogOpen),
-    SG_FIELD(quitCountdownIndex),
-    SG_FIELD(quitCountdownRow),
-    SG_FIELD(quitCountdownFrames),
-    SG_FIELD(saveExtra),
-    SG_FIELD(loadedStage),
-    SG_FIELD(loadedExtra),
-    SG_FIELD(savedStage),
-    SG_FIELD(savedExtra),
-    SG_FIELD(lastFrameTick),
+    SG_FIELD(gameState, stateCodes),
+    SG_FIELD(currentStage, setupCodes),
+    SG_FIELD(frameInterval, frameIntervals),
+    SG_FIELD(quitRequested, flag),
+    SG_FIELD(keyState, flag),
+    SG_FIELD(actionKeyDown, flag),
+    SG_FIELD(pointerX, stylusPositions),
+    SG_FIELD(pointerY, stylusPositions),
+    SG_FIELD(tapX, stylusPositions),
+    SG_FIELD(tapY, stylusPositions),
+    SG_FIELD(ballDirX, horizontalDirections),
+    SG_FIELD(ballDirY, verticalDirections),
+    SG_FIELD(baseSpeedX, baseSpeeds),
+    SG_FIELD(baseSpeedY, baseSpeeds),
+    SG_FIELD(ballSpeedX, ballSpeeds),
+    SG_FIELD(ballSpeedY, ballSpeeds),
+    SG_FIELD(speedBonusX, speedBonuses),
+    SG_FIELD(speedBonusY, speedBonuses),
+    SG_FIELD(effectiveSpeedX, effectiveSpeeds),
+    SG_FIELD(effectiveSpeedY, effectiveSpeeds),
+    SG_FIELD(speedResetPending, flag),
+    SG_FIELD(speedUpInterval, speedUpIntervals),
+    SG_FIELD(speedUpTimer, speedUpTimers),
+    SG_FIELD(maxBallSpeed, ballSpeedCaps),
+    SG_FIELD(ballLaunched, flag),
+    SG_FIELD(ballX, ballXs),
+    SG_FIELD(ballY, ballYs),
+    SG_FIELD(ballMode, flag),
+    SG_FIELD(ballColour, ballColours),
+    SG_FIELD(ballColourCycling, flag),
+    SG_FIELD(dirConst02, dirConst02s),
+    SG_FIELD(dirConst04, dirConst04s),
+    SG_FIELD(dirConst10, dirConst10s),
+    SG_FIELD(dirConst08, dirConst08s),
+    SG_FIELD(paddleX, paddleXs),
+    SG_FIELD(paddleY, paddleYs),
+    SG_FIELD(paddleZoneBottomAdjust, paddleZoneBottomAdjusts),
+    SG_FIELD(paddleMode, paddleModes),
+    SG_FIELD(paddleSpriteX, paddleSpriteXs),
+    SG_FIELD(paddleAnimFrame, paddleAnimFrames),
+    SG_FIELD(paddleZoneRaise, paddleZoneRaises),
+    SG_FIELD(fieldOffset, fieldOffsets),
+    SG_FIELD(descentBase, descentBases),
+    SG_FIELD(descentStep, descentSteps),
+    SG_FIELD(descentFrozen, flag),
+    SG_FIELD(freezeFrames, freezeFrameCounts),
+    SG_FIELD(stageTimer, stageTimers),
+    SG_FIELD(waitTimer, waitTimers),
+    SG_FIELD(stageFrame, stageFrames),
+    SG_FIELD(stageHoldFrames, stageHoldCounts),
+    SG_FIELD(lives, livesCounts),
+    SG_FIELD(livesDigitOffset, livesDigitOffsets),
+    SG_FIELD(brickGrid, brickKinds),
+    SG_FIELD(bricksBroken, brokenCounts),
+    SG_FIELD(hardBrickHits, hardBrickHitPresets),
+    SG_FIELD(hardBrickHitCount, hardBrickHitCounts),
+    SG_FIELD(brickReachedPaddle, flag),
+    SG_FIELD(capsuleX, capsuleXs),
+    SG_FIELD(capsuleY, capsuleYs),
+    SG_FIELD(capsuleFallStep, capsuleFallSteps),
+    SG_FIELD(scoreDigits, digits),
+    SG_FIELD(extraBallCounter, extraBallCounts),
+    SG_FIELD(creditsY, creditsYs),
+    SG_FIELD(creditsHoldFrames, creditsHoldCounts),
+    SG_FIELD(quitDialogOpen, flag),
+    SG_FIELD(quitCountdownIndex, countdownIndices),
+    SG_FIELD(quitCountdownRow, countdownRows),
+    SG_FIELD(quitCountdownFrames, countdownFrames),
+    // Whatever a save file holds, carried through Continue and written back.
+    SG_FIELD(saveExtra, anyInt32),
+    SG_FIELD(loadedStage, anyInt32),
+    SG_FIELD(loadedExtra, anyInt32),
+    SG_FIELD(savedStage, savedStages),
+    SG_FIELD(savedExtra, anyInt32),
+    SG_FIELD(lastFrameTick, anyUInt32),
 };
 
 // What the record holds besides, and why set and dump leave it out.
@@ -144,7 +272,91 @@ template <typename T> void store(State& s, const FieldInfo& f, int index, T valu
     std::memcpy(reinterpret_cast<char*>(&s) + f.offset + sizeof(T) * index, &value, sizeof value);
 }
 
+bool inSpan(const ValueSpan& span, double value) {
+    if (!(value >= span.low && value <= span.high)) return false; // NaN is in none
+    if (span.step == 0) return true;
+    const double steps = (value - span.low) / span.step;
+    return steps == std::floor(steps);
+}
+
+void appendNumber(std::string& out, double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    out.append(text, result.ptr);
+}
+
+// "gameState takes -2, -1, 1, 50 to 61, not ", or with the element of an array.
+std::string takes(const FieldInfo& f, int index) {
+    std::string text(f.name);
+    if (f.isArray) {
+        text += '[';
+        text += std::to_string(index);
+        text += ']';
+    }
+    text += " takes ";
+    bool first = true;
+    for (const ValueSpan& span : f.allowed) {
+        if (!first) text += ", ";
+        first = false;
+        appendNumber(text, span.low);
+        if (span.high == span.low) continue;
+        text += " to ";
+        appendNumber(text, span.high);
+        if (span.step != 0) {
+            text += " in steps of ";
+            appendNumber(text, span.step);
+        }
+    }
+    return text + ", not ";
+}
+
+bool indexAllowed(const FieldInfo& f, int index, std::string& why) {
+    if (index >= 0 && index < f.count) return true;
+    why = f.name;
+    why += " has ";
+    why += std::to_string(f.count);
+    why += f.count == 1 ? " element, not one at " : " elements, not one at ";
+    why += std::to_string(index);
+    return false;
+}
+
 } // namespace
+
+bool fieldValueAllowed(const FieldInfo& f, int index, double value, std::string& why) {
+    if (!indexAllowed(f, index, why)) return false;
+    // An integer field holds integers only, whatever its spans' steps.
+    const bool whole = f.type == FieldType::Double || value == std::floor(value);
+    if (whole) {
+        for (const ValueSpan& span : f.allowed)
+            if (inSpan(span, value)) return true;
+    }
+    why = takes(f, index);
+    appendNumber(why, value);
+    return false;
+}
+
+bool fieldValueAllowed(const FieldInfo& f, int index, int64_t value, std::string& why) {
+    if (!indexAllowed(f, index, why)) return false;
+    // Every span lies well within 2^53, where the conversion is exact; a value beyond it
+    // lands beyond every span.
+    const double asDouble = static_cast<double>(value);
+    for (const ValueSpan& span : f.allowed)
+        if (inSpan(span, asDouble)) return true;
+    why = takes(f, index) + std::to_string(value);
+    return false;
+}
+
+bool recordAllowed(const State& s, std::string& why) {
+    for (const FieldInfo& f : fields) {
+        for (int i = 0; i < f.count; ++i) {
+            const bool allowed = f.type == FieldType::Double
+                                     ? fieldValueAllowed(f, i, readFieldAsDouble(s, f, i), why)
+                                     : fieldValueAllowed(f, i, readFieldAsInt(s, f, i), why);
+            if (!allowed) return false;
+        }
+    }
+    return true;
+}
 
 std::span<const FieldInfo> recordFields() {
     return fields;

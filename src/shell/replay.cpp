@@ -90,6 +90,17 @@ bool Replay::load(std::istream& in, std::string& error) {
                     "' is a command of the simulator's own scripts, not of a recording";
             return false;
         }
+        // A recording sets only what the game itself could have come to: anything else could
+        // lead its frames where no game goes (a table index past its table, a pacer that never
+        // runs another frame).
+        const Command& c = parsed.command;
+        std::string why;
+        if (c.verb == Verb::set && !(c.field->type == FieldType::Double
+                                         ? fieldValueAllowed(*c.field, c.index, c.doubleValue, why)
+                                         : fieldValueAllowed(*c.field, c.index, c.intValue, why))) {
+            error = where + "a value the game never gives: " + why;
+            return false;
+        }
         steps_.push_back({std::move(parsed.command), number});
     }
     if (number == 0) {

@@ -41,13 +41,20 @@ int DirectorySaveStore::read(uint8_t* buffer, int capacity) {
     return readRegularFile(path_, buffer, capacity);
 }
 
-bool makeFolders(const std::string& folder) {
+bool makeFolders(const std::string& folder, std::string& problem) {
     struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    const auto slash = folder.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !makeFolders(folder.substr(0, slash)))
+    if (::stat(folder.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        problem = folder + " is a file, not a folder";
         return false;
-    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+    }
+    const auto slash = folder.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 &&
+        !makeFolders(folder.substr(0, slash), problem))
+        return false;
+    if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) return true;
+    problem = "cannot create the folder " + folder + ": " + std::strerror(errno);
+    return false;
 }
 
 bool writeFileWhole(const std::string& folder, const std::string& name, const uint8_t* data,
@@ -58,7 +65,7 @@ bool writeFileWhole(const std::string& folder, const std::string& name, const ui
         problem.append(why);
         return false;
     };
-    if (!makeFolders(folder)) return lost("create the folder", folder);
+    if (!makeFolders(folder, problem)) return false;
     const std::string path = folder + "/" + name;
     // mkstemp's template: the file's name after a dot, and six characters it fills in.
     std::string temporary = folder + "/." + name + ".XXXXXX";

@@ -32,8 +32,9 @@ class DirectorySaveStore : public SaveStore {
     std::string lastProblem_;
 };
 
-// Creates a folder and its missing parents, private to the user. True when it exists.
-bool makeFolders(const std::string& folder);
+// Creates a folder and its missing parents, private to the user. True when it exists; else
+// problem names the cause ("... is a file, not a folder").
+bool makeFolders(const std::string& folder, std::string& problem);
 
 // Reads up to capacity bytes of a regular file, without waiting: a FIFO, a device or a
 // folder in the file's place counts as no file at all (-1), as a missing one does.

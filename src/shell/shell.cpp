@@ -165,10 +165,6 @@ StepResult catchUpShell(Shell& shell, uint32_t since, uint32_t now) {
 
 namespace {
 
-// No window is a million pixels wide; held to this, a position leaves the play code room
-// to add its small offsets without overflowing.
-constexpr int32_t stylusLimit = 1 << 20;
-
 int32_t heldPosition(int32_t v) {
     return v < -stylusLimit ? -stylusLimit : v > stylusLimit ? stylusLimit : v;
 }

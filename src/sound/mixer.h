@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "sound/cues.h"
 
@@ -13,13 +14,17 @@ namespace sg {
 
 class Mixer {
   public:
+    // At another rate than the sounds' own, the sounds are first made over at the output's
+    // rate through a proper low-pass (this allocates, once): stepping through them at play
+    // would leave mirror images of the sounds above their band.
     explicit Mixer(int outputRate = soundSampleRate);
 
     // From the thread that runs the game.
     void start(const Cue& cue);
     void start(const Cues& cues);
-    // From any thread: 0 (silent) to 100 (the sounds as made, a few at once still clear of
-    // clipping).
+    // From any thread: 0 (silent) to 100. At the default a sound peaks at -3 dB of full
+    // scale; louder, or several at once, the limiter bends the sum inside full scale.
+    static constexpr int defaultVolume = 80;
     void setVolume(int percent);
     int volume() const { return volume_.load(std::memory_order_relaxed); }
 
@@ -37,17 +42,18 @@ class Mixer {
     struct Voice {
         const int16_t* data = nullptr;
         int32_t length = 0;
-        uint64_t position = 0; // in samples of the sound, 32.32 fixed point
+        int32_t position = 0;
         int32_t level = 0;
     };
 
     void take(const Cue& cue);
 
     Voice voices_[voiceCount];
-    uint64_t step_; // samples of the sound per output sample, 32.32 fixed point
+    Samples sounds_[soundCount];     // at the output's rate
+    std::vector<int16_t> resampled_; // what sounds_ points into, at another rate than the own
     Cue ring_[ringSize];
     std::atomic<uint32_t> written_{0}, read_{0};
-    std::atomic<int> volume_{100};
+    std::atomic<int> volume_{defaultVolume};
     std::atomic<int> playing_{0};
 };
 

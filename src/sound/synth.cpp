@@ -1,9 +1,10 @@
 // The synthesiser that makes the game's sounds: band-limited square and pulse waves,
 // triangles, sines and sampled noise, each with a pitch slide, vibrato, an attack and an
 // exponential decay and a gentle low-pass, mixed as notes on a time line at four times the
-// rate and filtered down to it. Every sound is then rid of any constant offset, faded at its
-// end and normalised to the same peak. The same samples on every run and every machine: no
-// clock, no outside randomness, no function of the C library whose last bits may differ.
+// rate and filtered down to it. Every sound is then rid of any constant offset (its mean is
+// zero), faded at its end and normalised to the same peak. The same samples on every run and
+// every machine: no clock, no outside randomness, no function of the C library whose last
+// bits may differ.
 #include "sound/synth.h"
 
 #include <algorithm>
@@ -98,6 +99,12 @@ double midi(double note) {
     return 440.0 * exp2Of((note - 69) / 12);
 }
 
+// A raised cosine from 0 at x = 0 up to 1 at x = 0.5 and down to 0 at x = 1.
+double hump(double x) {
+    const double s = sinTurns(x / 2);
+    return s * s;
+}
+
 // The correction that takes the corner off a jump of the naive wave (PolyBLEP), so that
 // high notes do not fold back as harsh whistles.
 double blep(double t, double dt) {
@@ -145,8 +152,11 @@ struct Track {
             double v = 0;
             switch (n.wave) {
             case Wave::square:
+                // Centred on zero: a narrow pulse spends more of its period low than high,
+                // and would otherwise push the whole sound off centre (an even square is
+                // moved by nothing, so its samples are as they were).
                 v = (phase < n.duty ? 1.0 : -1.0) + blep(phase, dt) -
-                    blep(std::fmod(phase + 1 - n.duty, 1.0), dt);
+                    blep(std::fmod(phase + 1 - n.duty, 1.0), dt) + (1 - 2 * n.duty);
                 break;
             case Wave::triangle:
                 v = phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase;
@@ -208,6 +218,19 @@ struct Track {
         const size_t fade = static_cast<size_t>(0.005 * rate);
         for (size_t i = 0; i < fade && i < out.size(); ++i)
             out[out.size() - 1 - i] *= static_cast<double>(i) / fade;
+        // The filter above settles too slowly for a sound of a few hundredths of a second;
+        // what offset is left is taken out as one slow hump over the whole sound (a raised
+        // cosine, too slow to be heard), so that it still begins and ends at rest.
+        if (out.size() > 2) {
+            const double last = static_cast<double>(out.size() - 1);
+            double total = 0, humps = 0;
+            for (size_t i = 0; i < out.size(); ++i) {
+                total += out[i];
+                humps += hump(i / last);
+            }
+            const double offset = total / humps;
+            for (size_t i = 0; i < out.size(); ++i) out[i] -= offset * hump(i / last);
+        }
         double peak = 0;
         for (double v : out) peak = std::max(peak, std::fabs(v));
         std::vector<int16_t> pcm(out.size());

@@ -173,7 +173,9 @@ void setUpStage(Game& game, int n) {
 
 void applyStageRules(Game& game) {
     State& s = game.state;
-    s.stageFrame = s.stageFrame + 1;
+    // A ball may rest on the paddle for ever, so the count stops at its largest value rather
+    // than overflow: past the banner's ten frames only "more than nine" matters.
+    if (s.stageFrame < INT32_MAX) s.stageFrame = s.stageFrame + 1;
     // Only the setup states write currentStage, so it always names a stage; a record
     // edited by hand to something else just gets no banner, capsules or clear.
     if (!isSetupCode(s.currentStage)) return;

@@ -2,7 +2,7 @@
 """The desktop game in a real X server (Xvfb of its own), driven with real X input (xdotool).
 
     desktop_test.py CASE      CASE: options | window | start | single | hostile | endings |
-                                    screen | sound
+                                    screen | close | sound
 
 SMALLGAME and SMALLGAME_SIM name the two programs. Exits 0 on success, 1 on failure and 77
 (a skip) only when no X server can be started here at all.
@@ -21,7 +21,7 @@ import time
 GAME = os.environ.get("SMALLGAME", "build/release/smallgame")
 SIM = os.environ.get("SMALLGAME_SIM", "build/release/smallgame-sim")
 SKIP = 77
-TITLE = "^ SmallGame $"
+TITLE = "^ SmallGame[ :]"  # until the first launch the title says how to launch
 # The middle of START's word on the title, in window pixels at scale 2: display (122, 235),
 # which the game records as client position (122, 215).
 START_AT_SCALE_2 = (244, 470)
@@ -286,12 +286,36 @@ def case_options(root):
         check(game.stderr.split(": ", 2)[-1] == sim.stderr.split(": ", 2)[-1],
               "the same words for %s: %r and %r" % (bad_file, game.stderr, sim.stderr))
 
-    # No display at all: one line that says so and names the simulator; no crash.
-    r = run()
-    check(r.returncode == 1, "no display: exit status 1, got %d" % r.returncode)
-    check("no display" in r.stderr and "smallgame-sim" in r.stderr
-          and len(r.stderr.strip().splitlines()) == 1,
-          "no display: one line naming smallgame-sim, got %r" % r.stderr)
+    # No display at all: one line that says so and names the simulator; no crash. It is
+    # found before anything is made: no save folder, no lock, no settings. With a bare
+    # environment too (no runtime folder: SDL's own complaint stays unsaid).
+    bare = {"PATH": "/usr/bin:/bin", "HOME": home.path("bare")}
+    os.makedirs(bare["HOME"])
+    for env in (home.env, bare):
+        before = sorted(os.walk(root))
+        r = run(env=env)
+        check(r.returncode == 1, "no display: exit status 1, got %d" % r.returncode)
+        check("no display" in r.stderr and "smallgame-sim" in r.stderr
+              and len(r.stderr.strip().splitlines()) == 1,
+              "no display: one line naming smallgame-sim, got %r" % r.stderr)
+        check(sorted(os.walk(root)) == before, "no display: no file or folder made")
+
+    # A recording is outside input: one that names a file is refused before anything runs,
+    # in the same words as the simulator's, and nothing is written.
+    victim = home.path("victim.txt")
+    with open(victim, "w") as f:
+        f.write("precious\n")
+    evil = home.path("evil.rec")
+    with open(evil, "w") as f:
+        f.write("# smallgame recording 1\nseed 5\nframe 5\npng %s\nframe 5\n" % victim)
+    game = run("--replay", evil)
+    sim = subprocess.run([SIM, "--check", evil], capture_output=True, text=True, timeout=60)
+    check(game.returncode == 2 and sim.returncode == 2, "png in a recording: exit 2 from both")
+    check("line 4: 'png' is a command of the simulator's own scripts, not of a recording"
+          in game.stderr and game.stderr.split(": ", 2)[-1] == sim.stderr.split(": ", 2)[-1],
+          "png refused in the same words: %r and %r" % (game.stderr, sim.stderr))
+    with open(victim) as f:
+        check(f.read() == "precious\n", "the file a recording named is untouched")
 
 
 def case_window(root):
@@ -396,7 +420,25 @@ def case_window(root):
         check("on the recording's final frame (hash %s)" % final in replay.out(),
               "the window replays the simulator's recording to its last frame: %s"
               % replay.out())
+        window = replay.window()
+        check(xdotool(replay.home, "getwindowname", window) == " SmallGame \n",
+              "the hint stays in the title after the launch: %r"
+              % xdotool(replay.home, "getwindowname", window))
         check(replay.stop() == 0, "that replay ends cleanly: " + replay.err())
+
+        # A replay that would run for months: Escape takes it over where it is. Until the
+        # first launch the title says how to launch.
+        endless = home.path("endless.rec")
+        with open(endless, "w") as f:
+            f.write("# smallgame recording 1\nseed 7\nframe 999999999\n")
+        replay = Game(Home(home.path("taker"), x.display), "--replay", endless, "--scale", "1")
+        window = replay.window()
+        check(xdotool(replay.home, "getwindowname", window) ==
+              " SmallGame: press Space or Up to launch \n", "no launch hint in the title")
+        time.sleep(0.5)
+        xdotool(replay.home, "key", "--window", window, "Escape")
+        wait_for(lambda: "You took over the replay at frame" in replay.out(), "Escape to take over")
+        check(replay.stop() == 0, "the replay taken over ends cleanly: " + replay.err())
 
 
 def title_starts_a_stage():
@@ -497,19 +539,20 @@ def case_hostile(root):
         for number, (name, make) in enumerate((("a folder in the file's place",
                             lambda d: os.makedirs(os.path.join(d, "tatGK.dat"))),
                            ("a folder that cannot be made", None))):
-            save_dir = home.path("saves-%d" % number)
+            save_dir = named = home.path("saves-%d" % number)
             if make:
                 os.makedirs(save_dir)
                 make(save_dir)
             else:
                 open(save_dir, "w").close()  # a file where the folder should be
+                named = save_dir + " is a file, not a folder"  # the real cause
                 save_dir = os.path.join(save_dir, "smallgame")
             run = Game(home, "--scale", "1", "--save-dir", save_dir, "--replay", game_over,
                        "--quit-after-frames", "250")
             check(run.proc.wait(timeout=120) == 0, "%s: the game plays on: %s"
                   % (name, run.err()))
             lost = [l for l in run.err().splitlines() if "could not be saved" in l]
-            check(len(lost) == 1 and save_dir in lost[0],
+            check(len(lost) == 1 and named in lost[0],
                   "%s: one line names where the save was lost: %r" % (name, run.err()))
 
         # A replay shorter than the frames asked for: the player takes over, and the frames
@@ -572,15 +615,22 @@ def case_endings(root):
 def case_screen(root):
     """The window fits the screen, goes fullscreen and back under a window manager, and
     closes when the window manager closes it."""
-    with Xvfb("1280x1024") as x:
+    # Three times the picture and the room for the title bar fit the height exactly.
+    with Xvfb("1280x1008") as x:
         home = Home(root, x.display)
-        game = Game(home, "--scale", "5")
-        w = game.window()
-        check(geometry(home, w) == (720, 960), "--scale 5 lowered to 3 on a 1280 x 1024 "
-              "screen: %s" % (geometry(home, w),))
-        lines = [l for l in game.err().splitlines() if "--scale 5" in l]
-        check(len(lines) == 1 and "--scale 3" in lines[0], "one line says so: " + game.err())
-        check(game.stop() == 0, "ends cleanly")
+        for scale, shown in ((3, 3), (5, 3)):
+            game = Game(home, "--scale", str(scale))
+            w = game.window()
+            check(geometry(home, w) == (240 * shown, 320 * shown),
+                  "--scale %d shown at %d on a 1280 x 1008 screen: %s"
+                  % (scale, shown, geometry(home, w)))
+            lines = [l for l in game.err().splitlines() if "--scale" in l]
+            if scale == shown:
+                check(lines == [], "a scale that fits is taken as it is: " + game.err())
+            else:
+                check(len(lines) == 1 and "--scale %d" % shown in lines[0],
+                      "one line says it was lowered: " + game.err())
+            check(game.stop() == 0, "ends cleanly")
 
         if shutil.which("openbox") is None:
             skip("openbox is not installed (scripts/deps.sh installs it)")
@@ -595,7 +645,7 @@ def case_screen(root):
             xdotool(home, "windowactivate", "--sync", w)
             for keys in (["F11"], ["alt+Return"]):
                 xdotool(home, "key", "--window", w, *keys)
-                wait_for(lambda: geometry(home, w) == (1280, 1024), "fullscreen by %s" % keys)
+                wait_for(lambda: geometry(home, w) == (1280, 1008), "fullscreen by %s" % keys)
                 xdotool(home, "key", "--window", w, *keys)
                 wait_for(lambda: geometry(home, w) == (480, 640), "back from fullscreen")
             # The window manager's close (Alt+F4 in openbox) ends the game as a close does.
@@ -608,6 +658,63 @@ def case_screen(root):
             commands = recorded_commands(recording)
             check(not any(c in ("keydown 13", "keydown 122") for c in commands),
                   "the fullscreen keys do not reach the game: %s" % commands)
+        finally:
+            wm.terminate()
+            wm.wait()
+
+
+def case_close(root):
+    """The window manager's close at any moment of the game's life ends it cleanly: status 0,
+    no X error, a whole recording. Each moment is tried a few times, a little apart."""
+    def title(home, game, w):
+        time.sleep(0.5)
+
+    def play(home, game, w):
+        time.sleep(0.3)
+        click(home, w, 122, 235)  # START, at scale 1
+        time.sleep(1.5)
+
+    def quit_dialog(home, game, w):
+        play(home, game, w)
+        click(home, w, 26, 275)  # the EXIT button in play
+        time.sleep(0.3)
+
+    moments = (("right after it maps", [], lambda *a: None), ("on the title", [], title),
+               ("in play", [], play), ("in the quit dialog", [], quit_dialog),
+               ("during a replay", ["--replay", "GAME_OVER"], title))
+    with Xvfb() as x:
+        home = Home(root, x.display)
+        if shutil.which("openbox") is None:
+            skip("openbox is not installed (scripts/deps.sh installs it)")
+        replay = home.path("game-over.rec")
+        with open(replay, "w") as f:
+            f.write(GAME_OVER + "frame 2000\n")
+        wm = subprocess.Popen(["openbox"], env=home.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(1.0)
+            for name, args, reach in moments:
+                for attempt in range(6):
+                    what = "%s (%d)" % (name, attempt)
+                    recording = home.path("close%d.rec" % Game.count)
+                    args = [replay if a == "GAME_OVER" else a for a in args]
+                    record = [] if args else ["--record", recording]
+                    game = Game(home, "--scale", "1", *record, *args)
+                    w = game.window()
+                    reach(home, game, w)
+                    time.sleep(0.05 * attempt)
+                    xdotool(home, "windowactivate", "--sync", w)
+                    xdotool(home, "key", "alt+F4")
+                    try:
+                        status = game.proc.wait(timeout=30)
+                    except subprocess.TimeoutExpired:
+                        game.stop()
+                        raise Failure("%s: the close did not end the game" % what)
+                    check(status == 0 and "X Error" not in game.err(),
+                          "%s: a clean end, got status %d: %s" % (what, status, game.err()))
+                    if record:
+                        code, said = recording_check(recording)
+                        check(code == 0, "%s: the recording is whole: %s" % (what, said))
         finally:
             wm.terminate()
             wm.wait()
@@ -631,50 +738,71 @@ def audio_onsets(path, rate, channels):
 
 
 def case_sound(root):
-    """The window's sound through SDL's disk driver: silence until the event, sound at it; M,
-    --mute and --volume kept for the next start; no sound device at all leaves the game
-    running."""
-    # The title for 40 frames, START, the 31 frames of the stage's first setup, the banner.
+    """The window's sound through SDL's disk driver: silence until the event, sound at it; M
+    kept for the next start, --mute, --sound and --volume for this run alone; no sound device
+    at all leaves the game running."""
+    # The title, a click on START, the 31 frames of the stage's first setup, the banner. The
+    # click is placed in the sound itself: the samples the device had written when it was
+    # sent. SDL's disk driver writes them as it plays (16-bit, mono, at the 48000 a second
+    # the device asks for), at most a few buffers late in the file.
+    rate, frame = 48000, 0.026
     with Xvfb() as x:
         home = Home(root, x.display)
+        out = home.path("audio.raw")
+        listener = Home(root, x.display)  # the same user, its sound in a file
+        listener.env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=out)
+
+        def written():
+            return os.path.getsize(out) // 2 / rate if os.path.exists(out) else 0.0
+
+        game = Game(listener, "--scale", "1", "--volume", "100")
+        w = game.window()
+        wait_for(lambda: written() > 0.5, "half a second of the title's silence")
+        before = written()
+        click(listener, w, 122, 235)  # START, at scale 1
+        after = written()
+        wait_for(lambda: written() > after + 2.0, "the stage's banner")
+        check(game.stop() == 0, "the scene plays: " + game.err())
+        check("no sound" not in game.err(), "the disk driver gives sound: " + game.err())
+        onsets, _ = audio_onsets(out, rate, 1)
+        check(len(onsets) >= 2, "two sounds, START and the banner: %s" % onsets)
+        check(onsets[0] >= before, "silence until the click at %.3f s: a sound at %.3f s"
+              % (before, onsets[0]))
+        # The frame that takes the click starts the sound, and the device plays it within
+        # two of its buffers; the file may lag a few buffers behind. Eight frames is loose.
+        late = (onsets[0] - after) / frame
+        check(late <= 8, "START sounds within 8 frames of its click: %.1f frames after it"
+              % late)
+        # The banner comes 32 frames after START: silence between them, the stage's setup,
+        # and its sound well after START's. Loose bounds: this is no measurement of time.
+        gap = (onsets[1] - onsets[0]) / frame
+        check(20 < gap < 70, "the banner some 32 frames after START: %.1f frames" % gap)
+        print("the click sent %.3f to %.3f s into the sound; START sounds at %.3f s, the "
+              "banner %.1f frames later" % (before, after, onsets[0], gap))
+
+        # A replay of the title and START, for the muted start below.
         scene = home.path("scene.rec")
         with open(scene, "w") as f:
             f.write("# smallgame recording 1\nseed 1\nframe 40\ntap 122 215\nframe 70\n")
-        out = home.path("audio.raw")
-        env = dict(home.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=out)
-        run = subprocess.run([GAME, "--scale", "1", "--replay", scene, "--quit-after-frames",
-                              "110", "--volume", "100"], env=env, capture_output=True,
-                             text=True, timeout=120)
-        check(run.returncode == 0, "the scene plays: " + run.stderr)
-        check("no sound" not in run.stderr, "the disk driver gives sound: " + run.stderr)
-        # The driver writes what the device asked for: 16-bit, mono, at 48000 samples a
-        # second unless it chose another rate (SDL's disk driver keeps what is asked).
-        onsets, length = audio_onsets(out, 48000, 1)
-        check(length > 2.5, "the device played all along: %.2f s" % length)
-        check(len(onsets) >= 2, "two sounds, START and the banner: %s" % onsets)
-        # Silence through the title's 40 frames (26 ms each), then START's sound.
-        check(onsets[0] > 40 * 0.026, "silence before the click: the first sound at %.3f s"
-              % onsets[0])
-        # The banner comes 32 frames after START (0.83 s at the game's pace): silence
-        # between them, the stage's setup, and its sound well after START's. Loose bounds:
-        # this is no measurement of time.
-        gap = onsets[1] - onsets[0]
-        check(0.5 < gap < 2.0, "the banner some 32 frames after START: %.3f s" % gap)
-        print("START sounds at %.3f s, the banner %.3f s later" % (onsets[0], gap))
 
-        # --mute starts silent and is kept; the next start is silent too until M.
+        # --mute, --sound and --volume are this run's alone, and a replay keeps nothing: the
+        # settings file is what M last chose.
         settings = home.path("config", "smallgame", "settings")
-        muted_out = home.path("muted.raw")
-        env = dict(home.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=muted_out)
-        run = subprocess.run([GAME, "--scale", "1", "--replay", scene, "--quit-after-frames",
-                              "110", "--mute"], env=env, capture_output=True, text=True,
-                             timeout=120)
-        check(run.returncode == 0, "a muted game plays: " + run.stderr)
-        onsets, _ = audio_onsets(muted_out, 48000, 1) if os.path.exists(muted_out) else ([], 0)
-        check(onsets == [], "muted: not a sound: %s" % onsets)
-        with open(settings) as f:
-            kept = f.read()
-        check("sound off" in kept and "volume 100" in kept, "--mute is kept: " + kept)
+        os.makedirs(os.path.dirname(settings), exist_ok=True)
+        chosen = "sound off\nvolume 35\n"
+        with open(settings, "w") as f:
+            f.write(chosen)
+        for option, sounds in (("--mute", False), ("--sound", True)):
+            heard = home.path("heard%s.raw" % option)
+            env = dict(home.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=heard)
+            run = subprocess.run([GAME, "--scale", "1", "--replay", scene, "--quit-after-frames",
+                                  "110", option, "--volume", "100"], env=env,
+                                 capture_output=True, text=True, timeout=120)
+            check(run.returncode == 0, "%s: the game plays: %s" % (option, run.stderr))
+            onsets, _ = audio_onsets(heard, 48000, 1) if os.path.exists(heard) else ([], 0)
+            check(bool(onsets) == sounds, "%s: sound %s: %s" % (option, sounds, onsets))
+            with open(settings) as f:
+                check(f.read() == chosen, "%s is this run's alone: the settings stay" % option)
 
         recording = home.path("m.rec")
         game = Game(home, "--scale", "2", "--record", recording)
@@ -684,7 +812,8 @@ def case_sound(root):
         xdotool(home, "key", "--window", w, "m")
         wait_for(lambda: "Sound on." in game.out(), "M to turn the kept silence off")
         with open(settings) as f:
-            check("sound on" in f.read(), "M's choice is kept at once")
+            check(f.read().endswith("sound on\nvolume 35\n"),
+                  "M's choice is kept at once, with the volume as it was kept")
         xdotool(home, "key", "--window", w, "m")
         wait_for(lambda: "Sound off" in game.out(), "M again")
         check(game.stop() == 0, "ends cleanly: " + game.err())
@@ -709,7 +838,7 @@ def case_sound(root):
 
 CASES = {"options": case_options, "window": case_window, "start": case_start,
          "single": case_single, "hostile": case_hostile, "endings": case_endings,
-         "screen": case_screen, "sound": case_sound}
+         "screen": case_screen, "close": case_close, "sound": case_sound}
 
 
 def main():

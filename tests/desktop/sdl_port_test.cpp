@@ -3,15 +3,20 @@
 // in for a screen.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <SDL.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -21,6 +26,7 @@
 #include <vector>
 
 #include "game/keys.h"
+#include "shell/recorder.h"
 #include "shell/save_dir.h"
 #include "shell/sdl/options.h"
 #include "shell/sdl/sdl_platform.h"
@@ -114,9 +120,10 @@ void pushKey(Uint32 type, SDL_Keycode key, SDL_Scancode code) {
     SDL_PushEvent(&e);
 }
 
-// M is the window's own key, like F11 and F12: it turns the sound off and on, each change is
-// handed on to be kept, and the game never sees the key (a recording is the same with sound
-// or without). Other letters still reach the game.
+// M is the window's own key, like F11 and F12: it turns the sound off and on (the device
+// closed and opened again), each change is handed on to be kept, and the game never sees
+// the key (a recording is the same with sound or without). Other letters still reach the
+// game.
 TEST(SdlSound, MTurnsTheSoundOffAndOnAndNeverReachesTheGame) {
     Port port;
     std::vector<bool> kept;
@@ -129,6 +136,8 @@ TEST(SdlSound, MTurnsTheSoundOffAndOnAndNeverReachesTheGame) {
         port.pump();
         EXPECT_EQ(s.keyState[keyOfLetter('M')], 0);
         EXPECT_EQ(port.platform->audio().muted(), muted);
+        // Muted, the device is closed, its thread gone; on again, it is open.
+        EXPECT_EQ(port.platform->audio().deviceRunning(), !muted);
         pushKey(SDL_KEYUP, SDLK_m, SDL_SCANCODE_M);
         port.pump();
         EXPECT_EQ(s.keyState[keyOfLetter('M')], 0);
@@ -137,6 +146,93 @@ TEST(SdlSound, MTurnsTheSoundOffAndOnAndNeverReachesTheGame) {
     pushKey(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A);
     port.pump();
     EXPECT_EQ(s.keyState[keyOfLetter('A')], 1);
+}
+
+// What reaches the game from the keyboard and the mouse, as its recording shows it: each key
+// with a code as that code (the keypad's Enter is Enter, the title's START), no key without
+// one, and a tap only from the left button, which is also what a touch becomes.
+TEST(SdlPort, KeysAndButtonsReachTheGameAsTheHandheldsOwn) {
+    Port port;
+    std::ostringstream recorded;
+    Recorder recorder(recorded);
+    port.shell->recorder = &recorder;
+    ASSERT_EQ(startUp(*port.shell), 1) << SDL_GetError();
+    struct Key {
+        SDL_Keycode key;
+        SDL_Scancode code;
+        int vk; // -1: the game never hears of it
+    };
+    const Key keys[] = {
+        {SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, keyEnter},
+        {SDLK_RETURN, SDL_SCANCODE_RETURN, keyEnter},
+        {SDLK_SPACE, SDL_SCANCODE_SPACE, keySpace},
+        {SDLK_UP, SDL_SCANCODE_UP, keyUp},
+        {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, keyEscape},
+        {SDLK_z, SDL_SCANCODE_Z, 90},
+        {SDLK_0, SDL_SCANCODE_0, 48},
+        {SDLK_TAB, SDL_SCANCODE_TAB, -1},
+    };
+    for (const Key& k : keys) {
+        recorded.str("");
+        pushKey(SDL_KEYDOWN, k.key, k.code);
+        pushKey(SDL_KEYUP, k.key, k.code);
+        port.pump();
+        const std::string want =
+            k.vk < 0 ? "" : "keydown " + std::to_string(k.vk) + "\nkeyup " + std::to_string(k.vk);
+        std::string got;
+        std::istringstream lines(recorded.str());
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("key", 0) == 0) got += (got.empty() ? "" : "\n") + line;
+        EXPECT_EQ(got, want) << SDL_GetKeyName(k.key);
+    }
+    struct Button {
+        Uint8 button;
+        Uint32 which;
+        bool taps;
+    };
+    const Button buttons[] = {{SDL_BUTTON_LEFT, 0, true},
+                              {SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID, true},
+                              {SDL_BUTTON_RIGHT, 0, false},
+                              {SDL_BUTTON_MIDDLE, 0, false},
+                              {SDL_BUTTON_X1, 0, false}};
+    for (const Button& b : buttons) {
+        recorded.str("");
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = b.button;
+        e.button.which = b.which;
+        e.button.state = SDL_PRESSED;
+        e.button.x = 122; // START, at scale 1
+        e.button.y = 235;
+        SDL_PushEvent(&e);
+        port.pump();
+        const bool tapped = recorded.str().find("tap 122 215\n") != std::string::npos;
+        EXPECT_EQ(tapped, b.taps) << "button " << int(b.button) << ": " << recorded.str();
+    }
+}
+
+// Turning the sound off drops what was playing: it does not come back, cut in the middle,
+// when the sound is turned on again.
+TEST(SdlSound, MuteDropsWhatWasPlaying) {
+    Port port;
+    ASSERT_EQ(startUp(*port.shell), 1) << SDL_GetError();
+    const SdlAudio& audio = port.platform->audio();
+    ASSERT_TRUE(audio.isOpen());
+    FrameEvents ending;
+    ending.note(Event::ending); // the longest of the sounds
+    port.platform->playSounds(ending);
+    for (int waited = 0; audio.playing() == 0 && waited < 2000; waited += 2) SDL_Delay(2);
+    ASSERT_GT(audio.playing(), 0) << "the device took the sound";
+    pushKey(SDL_KEYDOWN, SDLK_m, SDL_SCANCODE_M);
+    port.pump();
+    ASSERT_TRUE(audio.muted());
+    EXPECT_EQ(audio.playing(), 0) << "the sound is dropped as the sound goes off";
+    pushKey(SDL_KEYUP, SDLK_m, SDL_SCANCODE_M);
+    pushKey(SDL_KEYDOWN, SDLK_m, SDL_SCANCODE_M);
+    port.pump();
+    ASSERT_FALSE(audio.muted());
+    SDL_Delay(60); // a few of the device's buffers
+    EXPECT_EQ(audio.playing(), 0) << "nothing comes back as the sound comes on";
 }
 
 // The settings file is outside input: only a regular file is read, without waiting, and
@@ -186,6 +282,13 @@ TEST(SoundSettingsFile, ReadsWhatItUnderstandsAndWritesItWhole) {
     std::filesystem::create_directory(file); // a folder in the file's place
     EXPECT_FALSE(writeSoundSettings(folder.path, {false, 10}, problem));
     EXPECT_NE(problem.find(file), std::string::npos) << problem;
+    // A file in the folder's place, or in a parent's: the message says so, not errno's last.
+    for (const std::string& where : {file + "/inside", file + "/inside/deeper"}) {
+        std::filesystem::remove(file);
+        std::ofstream(file) << "a file\n";
+        EXPECT_FALSE(writeSoundSettings(where, {false, 10}, problem));
+        EXPECT_EQ(problem, file + " is a file, not a folder");
+    }
 }
 
 // No sound to be had: the game says so once and plays on, frame after frame.
@@ -274,6 +377,70 @@ TEST(SingleInstance, TheRunningCopyNeverWaitsForACallerThatSaysNothing) {
     ::close(callers[0]);
 }
 
+// However many callers crowd in without a word, the running copy keeps at most 16 of them
+// open and lets the others go at once.
+TEST(SingleInstance, ACrowdOfSilentCallersIsKeptToSixteen) {
+    TempFolder runtime, save;
+    ::setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
+    SingleInstance first;
+    ASSERT_EQ(first.claim(save.path), SingleInstance::Claim::First) << first.problem();
+    std::vector<int> callers;
+    // In fours: the socket's queue of callers not yet taken is short.
+    while (callers.size() < 40) {
+        for (int i = 0; i < 4; ++i) {
+            callers.push_back(silentCaller(runtime.path + "/smallgame"));
+            ASSERT_GE(callers.back(), 0);
+        }
+        first.raiseRequested();
+    }
+    size_t kept = 0;
+    for (int fd : callers) {
+        char byte;
+        if (::recv(fd, &byte, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN) ++kept;
+        ::close(fd);
+    }
+    EXPECT_EQ(kept, 16u);
+}
+
+// The one copy of a folder, asked while another runs: Forwarded when the running copy answers.
+SingleInstance::Claim claimWhileAnswered(SingleInstance& running, const std::string& save) {
+    std::atomic<bool> done{false};
+    std::thread answering([&] {
+        while (!done) {
+            running.raiseRequested();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    SingleInstance second;
+    const SingleInstance::Claim claim = second.claim(save);
+    done = true;
+    answering.join();
+    return claim;
+}
+
+// A copy that died without a word leaves its socket file behind: the next copy takes it
+// over, and a start after that is still answered.
+TEST(SingleInstance, ACopyThatDiedLeavesNoDeafSocketBehind) {
+    TempFolder runtime, save;
+    ::setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SingleInstance dying;
+        ::_exit(dying.claim(save.path) == SingleInstance::Claim::First ? 0 : 1); // no clean-up
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const int stale = silentCaller(runtime.path + "/smallgame");
+    EXPECT_LT(stale, 0) << "nobody listens on the dead copy's socket";
+    if (stale >= 0) ::close(stale);
+    SingleInstance next;
+    ASSERT_EQ(next.claim(save.path), SingleInstance::Claim::First);
+    EXPECT_EQ(next.problem(), "");
+    EXPECT_EQ(claimWhileAnswered(next, save.path), SingleInstance::Claim::Forwarded);
+}
+
 TEST(SingleInstance, OneCopyPerSaveFolderWhateverTheRuntimeFolder) {
     TempFolder save, otherSave, runtime;
     for (const char* runtimeDir : {runtime.path.c_str(), static_cast<const char*>(nullptr)}) {
@@ -285,17 +452,7 @@ TEST(SingleInstance, OneCopyPerSaveFolderWhateverTheRuntimeFolder) {
         SingleInstance first;
         ASSERT_EQ(first.claim(save.path), SingleInstance::Claim::First) << first.problem();
         // The running copy answers while a second start asks for the same folder.
-        std::atomic<bool> done{false};
-        std::thread answering([&] {
-            while (!done) {
-                first.raiseRequested();
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        });
-        SingleInstance second;
-        EXPECT_EQ(second.claim(save.path), SingleInstance::Claim::Forwarded) << second.problem();
-        done = true;
-        answering.join();
+        EXPECT_EQ(claimWhileAnswered(first, save.path), SingleInstance::Claim::Forwarded);
         // Another save folder is another game.
         SingleInstance other;
         EXPECT_EQ(other.claim(otherSave.path), SingleInstance::Claim::First) << other.problem();

@@ -8,8 +8,18 @@ namespace {
 TEST(DesktopView, ScaleIsTheLargestWholeFactorThatFits) {
     struct Case {
         int w, h, scale;
-    } cases[] = {{1920, 1080 - 48, 3}, {1024, 768 - 48, 2}, {240, 320, 1},
-                 {100, 100, 1},        {2560, 1440, 4},     {960, 1279, 3}};
+    } cases[] = {{1920, 1080 - 48, 3},
+                 {1024, 768 - 48, 2},
+                 {240, 320, 1},
+                 {100, 100, 1},
+                 {2560, 1440, 4},
+                 {960, 1279, 3},
+                 // Fitting exactly, in one side or both.
+                 {480, 640, 2},
+                 {720, 960, 3},
+                 {721, 960, 3},
+                 {720, 961, 3},
+                 {3840, 1280, 4}};
     for (const Case& c : cases) EXPECT_EQ(fittingScale(c.w, c.h), c.scale) << c.w << "x" << c.h;
 }
 

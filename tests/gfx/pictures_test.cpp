@@ -12,6 +12,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gfx/image.h"
@@ -332,8 +333,12 @@ TEST(Pictures, CommittedPicturesMatchArtgen) {
     }
     // The icons are compared by their pixels: how a PNG is compressed may change with the
     // library that writes it.
-    for (const int size : {16, 24, 32, 48, 64, 128, 192, 256, 512}) {
-        const std::string name = "icons/smallgame-" + std::to_string(size) + ".png";
+    const std::pair<const char*, int> icons[] = {{"", 16},  {"", 24},          {"", 32},  {"", 48},
+                                                 {"", 64},  {"", 128},         {"", 192}, {"", 256},
+                                                 {"", 512}, {"maskable-", 512}};
+    for (const auto& [kind, size] : icons) {
+        const std::string name =
+            std::string("icons/smallgame-") + kind + std::to_string(size) + ".png";
         const auto made = rgbaPixels(dir / name);
         const auto committed =
             rgbaPixels(std::filesystem::path(SMALLGAME_SOURCE_DIR) / "assets" / name);

@@ -2,7 +2,8 @@
 """The game as a desktop installs it: the manual pages, the Debian package and its validators,
 and installing and removing the package.
 
-    package_test.py CASE      CASE: manual | build | validate | install
+    package_test.py CASE      CASE: manual | build | validate | hardening | reproducible |
+                                    install
 
     manual    the manual pages name every option of --help (and only those), every option of
               the README's table and every command the simulator reads; man shows them with
@@ -10,6 +11,12 @@ and installing and removing the package.
     build     scripts/package.sh builds build/smallgame_<version>_<arch>.deb
     validate  the package's contents and control fields; lintian, desktop-file-validate,
               appstreamcli validate --pedantic and man --warnings find nothing
+    hardening the built programs and the package's have Debian's usual hardening: PIE, a
+              read-only relocation table bound at start-up, stack canaries, the checked copies
+              of _FORTIFY_SOURCE, and on x86 the landing pads of -fcf-protection
+    reproducible  the package's files carry the last commit's time, and a second build of
+              the programs in a folder of their own (build/reproduce, kept for the next run)
+              gives the same package byte for byte
     install   (root) apt-get installs the package, the menu entry's command opens the game's
               window with its icon and class, man and --version work from /usr, and removing
               the package leaves /usr as it was
@@ -18,7 +25,10 @@ Environment: SMALLGAME, SMALLGAME_SIM (the built programs), SMALLGAME_SOURCE_DIR
 SMALLGAME_MAN_DIR (the built roff pages), SMALLGAME_VERSION, SMALLGAME_APP_ID,
 SMALLGAME_BUILD_DIR. Exits 0 on success, 1 on failure, 77 for a skip (one line saying why).
 """
+import hashlib
+import io
 import os
+import platform
 import re
 import shlex
 import shutil
@@ -26,6 +36,7 @@ import signal
 import struct
 import subprocess
 import sys
+import tarfile
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
@@ -209,6 +220,7 @@ def case_validate():
     check(fields["Section"] == "games", "section games, got %s" % fields["Section"])
     check("libsdl2" in fields["Depends"] and "libc6" in fields["Depends"],
           "dpkg-shlibdeps computed the library dependencies: %s" % fields["Depends"])
+    control = run("dpkg-deb", "-f", path).stdout
 
     root = tempfile.mkdtemp(prefix="smallgame-package-")
     try:
@@ -229,8 +241,21 @@ def case_validate():
             issues = [l for l in r.stdout.splitlines() if re.match(r"^[EWIP]: ", l)]
             check(r.returncode == 0 and not issues, "appstreamcli %s: %s" % (args[0], r.stdout))
         with open(metainfo) as f:
-            check('<release version="%s"' % VERSION in f.read(),
-                  "the metadata's release is version %s" % VERSION)
+            text = f.read()
+        check('<release version="%s"' % VERSION in text,
+              "the metadata's release is version %s" % VERSION)
+        check("<project_license>MIT</project_license>" in text and
+              "<metadata_license>CC0-1.0</metadata_license>" in text,
+              "the game is under the MIT licence, its metadata under CC0")
+        with open(os.path.join(root, "usr/share/doc/smallgame/copyright")) as f:
+            copyright = f.read()
+        check("\nLicense: Expat\n Permission is hereby granted" in copyright and
+              "reserved" not in copyright, "the copyright file gives the MIT (Expat) licence")
+        # What only a publisher knows is left out, not made up.
+        for name, content in (("the control file", control), ("the metadata", text),
+                              ("the copyright file", copyright)):
+            check(not re.search(r"example\.(org|com|net)", content),
+                  "%s names a placeholder address: %s" % (name, content))
 
         for name in ("smallgame", "smallgame-sim"):
             text = rendered(os.path.join(root, "usr/share/man/man6", name + ".6.gz"))
@@ -242,6 +267,125 @@ def case_validate():
             timeout=600)
     print("lintian: " + (r.stdout.strip() or "no tags"))
     check(r.returncode == 0, "lintian found errors or warnings")
+
+
+def hardening_faults(path):
+    """What the program at path lacks of Debian's usual hardening (hardening-check's list)."""
+    r = run("readelf", "-h", "-l", "-d", "--dyn-syms", "-W", path)
+    check(r.returncode == 0, "readelf %s: %s" % (path, r.stderr))
+    elf = r.stdout
+    flags = " ".join(re.findall(r"\((?:FLAGS|FLAGS_1)\)\s+(.*)", elf))
+    symbols = set(re.findall(r"\s(__\w+_chk)(?=@|\s|$)", elf, re.M))
+    faults = []
+    if not (re.search(r"Type:\s+DYN", elf) and "PIE" in flags):
+        faults.append("not position-independent (-pie)")
+    if "GNU_RELRO" not in elf:
+        faults.append("no read-only relocations (-z relro)")
+    if "BIND_NOW" not in flags and "NOW" not in flags.split():
+        faults.append("not bound at start-up (-z now)")
+    if not re.search(r"\s__stack_chk_fail(?=@|\s|$)", elf, re.M):
+        faults.append("no stack canaries (-fstack-protector-strong)")
+    if not symbols:
+        faults.append("no checked copies or formats (-D_FORTIFY_SOURCE=2)")
+    if platform.machine() in ("x86_64", "i686", "i386"):
+        # The IBT note of the program stays unset while Debian's C runtime start files lack
+        # it, so look for the landing pads themselves: one at each function whose address
+        # may be taken, hundreds; a program built without them has the runtime's few.
+        r = run("objdump", "-d", "--no-show-raw-insn", path, timeout=300)
+        pads = len(re.findall(r"\tendbr(?:64|32)", r.stdout))
+        if pads < 100:
+            faults.append("no control-flow protection (-fcf-protection): %d endbr" % pads)
+    return faults
+
+
+def case_hardening():
+    need("readelf", "objdump", "dpkg-deb")
+    path = deb_path()
+    check(os.path.exists(path), "the package %s (the package.build test makes it)" % path)
+    root = tempfile.mkdtemp(prefix="smallgame-hardening-")
+    try:
+        r = run("dpkg-deb", "-x", path, root)
+        check(r.returncode == 0, "dpkg-deb -x: " + r.stderr)
+        programs = [GAME, SIM] + [os.path.join(root, "usr/games", name)
+                                  for name in ("smallgame", "smallgame-sim")]
+        found = {}
+        for program in programs:
+            faults = hardening_faults(program)
+            if faults:
+                found[os.path.basename(program)] = faults
+        check(not found, "hardening missing (see SMALLGAME_HARDEN in CMakeLists.txt): %s" % found)
+        print("%d programs: PIE, relro, now, stack protector, fortify%s"
+              % (len(programs), ", cf-protection" if platform.machine() == "x86_64" else ""))
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def deb_members(path):
+    """The digests of the package's ar members, and of each file of its data archive."""
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:8] == b"!<arch>\n", "%s is an ar archive" % path)
+    members, at = {}, 8
+    while at + 60 <= len(data):
+        name, size = data[at:at + 16].decode().strip().rstrip("/"), int(data[at + 48:at + 58])
+        members[name] = hashlib.sha256(data[at + 60:at + 60 + size]).hexdigest()[:16]
+        at += 60 + size + (size & 1)
+    r = subprocess.run(["dpkg-deb", "--fsys-tarfile", path], capture_output=True, timeout=120)
+    check(r.returncode == 0, "dpkg-deb --fsys-tarfile %s" % path)
+    files = {}
+    with tarfile.open(fileobj=io.BytesIO(r.stdout)) as tar:
+        for info in tar:
+            body = tar.extractfile(info).read() if info.isfile() else b""
+            files[info.name] = (info.mtime, info.mode, info.uname, info.gname,
+                                hashlib.sha256(body).hexdigest()[:16])
+    return members, files
+
+
+def commit_time():
+    """SOURCE_DATE_EPOCH as scripts/package.sh takes it."""
+    if os.environ.get("SOURCE_DATE_EPOCH"):
+        return int(os.environ["SOURCE_DATE_EPOCH"])
+    r = run("git", "-C", SOURCE, "log", "-1", "--format=%ct")
+    return int(r.stdout) if r.returncode == 0 and r.stdout.strip().isdigit() else None
+
+
+def case_reproducible():
+    need("cpack", "dpkg-deb", "dpkg-shlibdeps", "scdoc")
+    first = deb_path()
+    check(os.path.exists(first), "the package %s (the package.build test makes it)" % first)
+    _, files = deb_members(first)
+    when = commit_time()
+    if when is not None:
+        wrong = sorted(name for name, f in files.items() if f[0] != when)
+        check(not wrong, "files of the package not of the last commit's time %d: %s"
+              % (when, wrong[:10]))
+
+    # A second build in another folder, at another time: the programs and what the package
+    # holds, without the tests and the benchmarks (they are not in it). Kept, so that the
+    # next run only builds what changed.
+    second = os.path.join(SOURCE, "build", "reproduce")
+    r = run(os.path.join(SOURCE, "scripts", "build.sh"), second, "-DCMAKE_BUILD_TYPE=Release",
+            "-DSMALLGAME_TESTS=OFF", "-DSMALLGAME_BENCH=OFF", "-DSMALLGAME_LAYER_CHECK=OFF",
+            timeout=1800)
+    check(r.returncode == 0, "the second build: %s %s" % (r.stdout[-3000:], r.stderr))
+    out = tempfile.mkdtemp(prefix="smallgame-reproduce-")
+    try:
+        r = run(os.path.join(SOURCE, "scripts", "package.sh"), second, out, timeout=900)
+        check(r.returncode == 0, "scripts/package.sh %s: %s %s" % (second, r.stdout, r.stderr))
+        again = r.stdout.strip().splitlines()[-1]
+        with open(first, "rb") as a, open(again, "rb") as b:
+            same = a.read() == b.read()
+        if not same:
+            (m1, f1), (m2, f2) = deb_members(first), deb_members(again)
+            members = sorted(n for n in set(m1) | set(m2) if m1.get(n) != m2.get(n))
+            differ = sorted(n for n in set(f1) | set(f2) if f1.get(n) != f2.get(n))
+            check(False, "two builds of one commit give different packages: members %s; "
+                  "files %s" % (members, ["%s %s %s" % (n, f1.get(n), f2.get(n))
+                                          for n in differ[:10]]))
+        print("%s: the same %d bytes from %s and %s" % (os.path.basename(first),
+              os.path.getsize(first), os.environ["SMALLGAME_BUILD_DIR"], second))
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
 
 
 def snapshot():
@@ -357,6 +501,7 @@ def check_from_usr(entry):
 
 
 CASES = {"manual": case_manual, "build": case_build, "validate": case_validate,
+         "hardening": case_hardening, "reproducible": case_reproducible,
          "install": case_install}
 
 

@@ -120,6 +120,49 @@ TEST(HostileRecording, AFinalHashThatIsNotSixteenHexDigitsIsMalformedNotAMismatc
     EXPECT_EQ(runSim("--check " + recording, 20).output.find("malformed"), std::string::npos);
 }
 
+// A recording's `set` reaches only a value the game itself gives the field: a state code, a
+// table index, a grid cell, an interval of the presets, a double within what play reaches.
+// Anything else is refused as the recording is read, naming the field and its values; a
+// simulator script keeps the wider `set` its tests use.
+TEST(HostileRecording, ASetBeyondWhatTheGameGivesIsRefused) {
+    TempFolder folder;
+    const std::string recording = folder.file("set.rec"), script = folder.file("set.sim");
+    const struct {
+        const char* set;
+        const char* says;
+    } cases[] = {
+        {"gameState 62", "gameState takes -2, -1, 1, 50 to 61, not 62"},
+        {"frameInterval -1", "frameInterval takes 0, 10, 25, not -1"},
+        {"frameInterval 2147483647", "frameInterval takes 0, 10, 25, not 2147483647"},
+        {"brickGrid 12 40", "brickGrid[12] takes 0 to 7, not 40"},
+        {"ballColour 7", "ballColour takes 0 to 6, not 7"},
+        {"scoreDigits 3 10", "scoreDigits[3] takes 0 to 9, not 10"},
+        {"quitCountdownIndex 6", "quitCountdownIndex takes 0 to 5, not 6"},
+        {"currentStage 61", "currentStage takes 51 to 60, not 61"},
+        {"ballX 2000000", "ballX takes"},
+        {"fieldOffset 1e300", "fieldOffset takes 0 to 250, not 1e+300"},
+        {"ballSpeedX 3.25", "ballSpeedX takes -7, 3 to 7 in steps of 0.5, not 3.25"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        writeFile(recording, std::string("# smallgame recording 1\nseed 5\nframe 2\nhash\nset ") +
+                                 c.set + "\nframe 5\n# final-hash 0000000000000000\n");
+        const SimOutcome o = runSim("--check " + recording, 20);
+        EXPECT_EQ(o.status, 2) << o.output;
+        EXPECT_NE(o.output.find("line 5: a value the game never gives: " + std::string(c.says)),
+                  std::string::npos)
+            << o.output;
+        EXPECT_EQ(o.output.find("{\"hash\""), std::string::npos) << o.output;
+        // The simulator's own scripts may still set it, for the tests that need to.
+        writeFile(script, std::string("set ") + c.set + "\nframe 2\n");
+        EXPECT_EQ(runSim(script, 20).status, 0);
+    }
+    // What the game does give passes: the presets' intervals, a cell's brick, a stage code.
+    writeFile(recording, "# smallgame recording 1\nset frameInterval 10\nset brickGrid 79 7\n"
+                         "set gameState 61\nset ballSpeedX 6.5\nframe 2\n");
+    EXPECT_EQ(runSim("--check " + recording, 20).output.find("never gives"), std::string::npos);
+}
+
 // The simulator's `png` creates a new regular file or replaces one, and nothing else: it never
 // opens what the name points at, so a FIFO cannot hold it and a link's target is not written.
 TEST(HostileRecording, ASimulatorPictureOnlyCreatesOrReplacesARegularFile) {

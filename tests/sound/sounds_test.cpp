@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,8 +26,9 @@ int peakOf(const Samples& s) {
 }
 
 // Every sound is built in, peaks at the one level (-1 dB, nothing clipped), is short (the
-// ending's tune apart) and begins and ends at rest, so it starts and stops without a click.
-TEST(Sounds, EachIsBuiltInShortAtOneLevelAndEndsAtRest) {
+// ending's tune apart), has no constant offset (a narrow pulse is centred too) and begins and
+// ends at rest, so it starts and stops without a click.
+TEST(Sounds, EachIsBuiltInShortAtOneLevelCentredAndEndsAtRest) {
     int shortOnes = 0;
     for (int i = 0; i < soundCount; ++i) {
         const Sound sound = static_cast<Sound>(i);
@@ -39,6 +41,9 @@ TEST(Sounds, EachIsBuiltInShortAtOneLevelAndEndsAtRest) {
         shortOnes += seconds < 0.15 ? 1 : 0;
         EXPECT_LT(std::abs(static_cast<int>(s.data[0])), 1500);
         EXPECT_EQ(s.data[s.length - 1], 0);
+        double sum = 0;
+        for (int k = 0; k < s.length; ++k) sum += s.data[k];
+        EXPECT_LT(std::abs(sum / s.length / 32768), 0.002) << "the mean, of full scale";
     }
     EXPECT_GT(2 * shortOnes, soundCount) << "most are under 150 ms";
 }
@@ -149,28 +154,44 @@ TEST(SoundPlanner, AFrameSoundsItsMostTellingEventsEachSoundOnce) {
     }
 }
 
-// At the sounds' own rate a sound comes out sample for sample at half its level (at full
-// volume), and then the mixer is silent again.
-TEST(Mixer, PlaysASoundAsMadeAtItsOwnRate) {
-    Mixer mixer;
-    const Samples s = soundSamples(Sound::paddle);
-    mixer.start(Cue{Sound::paddle});
-    std::vector<int16_t> out(static_cast<size_t>(s.length) + 100);
-    mixer.mix(out.data(), static_cast<int>(out.size()));
-    for (int i = 0; i < s.length; ++i) ASSERT_EQ(out[i], s.data[i] / 2) << "sample " << i;
-    for (size_t i = static_cast<size_t>(s.length); i < out.size(); ++i) ASSERT_EQ(out[i], 0);
-    EXPECT_EQ(mixer.playing(), 0);
+int peakOf(const std::vector<int16_t>& out) {
+    int p = 0;
+    for (int16_t v : out) p = std::max(p, std::abs(static_cast<int>(v)));
+    return p;
 }
 
-// At a device's rate the sound lasts as long, its samples stepped through; a lower volume
-// is quieter, 0 is silent, and stopAll silences at once.
-TEST(Mixer, StepsThroughASoundAtTheDevicesRateAtItsVolume) {
+double dBFS(int peak) {
+    return 20 * std::log10(peak / 32768.0);
+}
+
+// At the sounds' own rate and the default volume a sound comes out sample for sample at one
+// level, peaking at -3 dB of full scale, and then the mixer is silent again.
+TEST(Mixer, PlaysASoundAsMadeAtItsOwnRateAtMinusThreeDecibels) {
+    Mixer mixer;
+    EXPECT_EQ(mixer.volume(), Mixer::defaultVolume);
+    for (Sound sound : {Sound::paddle, Sound::select, Sound::ending}) {
+        SCOPED_TRACE(std::string(soundNames[static_cast<int>(sound)]));
+        const Samples s = soundSamples(sound);
+        mixer.start(Cue{sound});
+        std::vector<int16_t> out(static_cast<size_t>(s.length) + 100);
+        mixer.mix(out.data(), static_cast<int>(out.size()));
+        EXPECT_NEAR(dBFS(peakOf(out)), -3.0, 0.1);
+        const double gain = static_cast<double>(peakOf(out)) / peakOf(s);
+        for (int i = 0; i < s.length; ++i) ASSERT_NEAR(out[i], s.data[i] * gain, 1.0) << i;
+        for (size_t i = static_cast<size_t>(s.length); i < out.size(); ++i) ASSERT_EQ(out[i], 0);
+        EXPECT_EQ(mixer.playing(), 0);
+    }
+}
+
+// At a device's rate the sound lasts as long and is as loud, made over at that rate; a lower
+// volume is quieter, 0 is silent, and stopAll silences at once.
+TEST(Mixer, PlaysASoundAtTheDevicesRateAtItsVolume) {
     const Samples s = soundSamples(Sound::brick4);
-    auto play = [&](int volume, std::vector<int16_t>& out) {
-        Mixer mixer(48000);
+    auto play = [&](int rate, int volume, std::vector<int16_t>& out) {
+        Mixer mixer(rate);
         mixer.setVolume(volume);
         mixer.start(Cue{Sound::brick4});
-        out.assign(static_cast<size_t>(s.length) * 48000 / soundSampleRate + 400, 1);
+        out.assign(static_cast<size_t>(s.length) * rate / soundSampleRate + 400, 1);
         mixer.mix(out.data(), static_cast<int>(out.size()));
     };
     auto lastSound = [](const std::vector<int16_t>& out) {
@@ -179,20 +200,30 @@ TEST(Mixer, StepsThroughASoundAtTheDevicesRateAtItsVolume) {
             if (out[i] != 0) last = static_cast<int>(i);
         return last;
     };
-    auto peak = [](const std::vector<int16_t>& out) {
-        int p = 0;
-        for (int16_t v : out) p = std::max(p, std::abs(static_cast<int>(v)));
-        return p;
-    };
-    std::vector<int16_t> loud, soft, none;
-    play(100, loud);
-    play(50, soft);
-    play(0, none);
-    // The last few samples of a sound fade to nothing.
-    EXPECT_NEAR(lastSound(loud), s.length * 48000.0 / soundSampleRate, 12);
-    EXPECT_NEAR(peak(loud), peakOf(s) / 2, peakOf(s) / 50);
-    EXPECT_NEAR(peak(soft), peak(loud) / 4, 20) << "half the volume is a quarter of the level";
-    EXPECT_EQ(peak(none), 0);
+    std::vector<int16_t> own, loud, soft, none;
+    play(soundSampleRate, Mixer::defaultVolume, own);
+    for (int rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        play(rate, Mixer::defaultVolume, loud);
+        play(rate, Mixer::defaultVolume / 2, soft);
+        play(rate, 0, none);
+        // The last few samples of a sound fade to nothing; the filter rings a little longer.
+        EXPECT_NEAR(lastSound(loud), s.length * static_cast<double>(rate) / soundSampleRate,
+                    rate / 1000);
+        // As loud: within 0.3 dB, as the peaks between the sound's samples now show.
+        EXPECT_NEAR(peakOf(loud), peakOf(own), peakOf(own) / 30);
+        EXPECT_NEAR(peakOf(soft), peakOf(loud) / 4, 20) << "half the volume, a quarter the level";
+        EXPECT_EQ(peakOf(none), 0);
+    }
+    // At twice the rate, every other sample is the sound's own, but for what the filter takes
+    // off above 10 kHz: under 1% of the sound's own power.
+    play(44100, Mixer::defaultVolume, loud);
+    double power = 0, error = 0;
+    for (size_t i = 0; i < static_cast<size_t>(s.length); ++i) {
+        power += own[i] * static_cast<double>(own[i]);
+        error += (loud[2 * i] - own[i]) * static_cast<double>(loud[2 * i] - own[i]);
+    }
+    EXPECT_LT(error, 0.01 * power);
 
     Mixer mixer(48000);
     mixer.start(Cue{Sound::ending});
@@ -201,23 +232,28 @@ TEST(Mixer, StepsThroughASoundAtTheDevicesRateAtItsVolume) {
     EXPECT_EQ(mixer.playing(), 1);
     mixer.stopAll();
     mixer.mix(some, 256);
-    EXPECT_EQ(peak(std::vector<int16_t>(some, some + 256)), 0);
+    EXPECT_EQ(peakOf(std::vector<int16_t>(some, some + 256)), 0);
 }
 
-// Many loud sounds at once are held inside full scale, bending rather than wrapping.
+// Many loud sounds at once are held inside full scale, bending rather than wrapping, at the
+// default volume and at full volume.
 TEST(Mixer, ManySoundsAtOnceStayInsideFullScale) {
-    Mixer mixer;
-    for (Sound s : {Sound::ballLost, Sound::grow, Sound::shrink, Sound::launch, Sound::stage,
-                    Sound::fieldPassed, Sound::gameOver, Sound::extraBall, Sound::brick1})
-        mixer.start(Cue{s});
-    std::vector<int16_t> out(soundSampleRate / 2);
-    mixer.mix(out.data(), 1);
-    EXPECT_EQ(mixer.playing(), 8) << "eight voices; the ninth took the place of the oldest";
-    mixer.mix(out.data(), static_cast<int>(out.size()));
-    const auto [lo, hi] = std::minmax_element(out.begin(), out.end());
-    EXPECT_GT(*hi, 24576) << "loud";
-    EXPECT_LT(*hi, 32767);
-    EXPECT_GT(*lo, -32768);
+    for (int volume : {Mixer::defaultVolume, 100}) {
+        SCOPED_TRACE(volume);
+        Mixer mixer;
+        mixer.setVolume(volume);
+        for (Sound s : {Sound::ballLost, Sound::grow, Sound::shrink, Sound::launch, Sound::stage,
+                        Sound::fieldPassed, Sound::gameOver, Sound::extraBall, Sound::brick1})
+            mixer.start(Cue{s});
+        std::vector<int16_t> out(soundSampleRate / 2);
+        mixer.mix(out.data(), 1);
+        EXPECT_EQ(mixer.playing(), 8) << "eight voices; the ninth took the place of the oldest";
+        mixer.mix(out.data(), static_cast<int>(out.size()));
+        const auto [lo, hi] = std::minmax_element(out.begin(), out.end());
+        EXPECT_GT(*hi, 24576) << "loud";
+        EXPECT_LT(*hi, 32767);
+        EXPECT_GT(*lo, -32768);
+    }
 }
 
 } // namespace

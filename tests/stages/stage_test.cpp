@@ -287,6 +287,19 @@ TEST(StageRules, ClearingByEqualityLeadsToTheNextStage) {
     }
 }
 
+// A ball left resting for years: the count holds at its largest value, and a launch is still
+// let through.
+TEST(StageRules, TheFrameCountStopsAtItsLargestValue) {
+    RulesGame g(3);
+    g.s().stageFrame = INT32_MAX - 1;
+    applyStageRules(*g.game);
+    EXPECT_EQ(g.s().stageFrame, INT32_MAX);
+    g.s().keyState[keyUp] = 1;
+    g.frames(1);
+    EXPECT_EQ(g.s().stageFrame, INT32_MAX);
+    EXPECT_EQ(g.s().ballLaunched, 1);
+}
+
 bool bannerShown(const Game& game) {
     // The word's region at (80, 160), 67 x 16.
     for (int y = 160; y < 176; ++y)

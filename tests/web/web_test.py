@@ -15,6 +15,7 @@ browser can be started at all.
 Environment: SMALLGAME_WEB_DIR (the page's folder), SMALLGAME_SIM (the native simulator),
 SMALLGAME_REPLAYS (tests/replays), SMALLGAME_SOUNDS (assets/sounds).
 """
+import base64
 import contextlib
 import functools
 import glob
@@ -66,6 +67,7 @@ class Server:
 
     def __init__(self, root):
         self.root = root
+        self.sent = []  # (path, status, bytes of its body) of every response
         outer = self
 
         class Handler(http.server.SimpleHTTPRequestHandler):
@@ -85,7 +87,20 @@ class Server:
             def log_message(self, *args):
                 pass
 
-        self.httpd = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+            def send_response(self, code, message=None):
+                outer.sent.append([self.path, code, 0])
+                super().send_response(code, message)
+
+            def copyfile(self, source, outputfile):
+                data = source.read()
+                outer.sent[-1][2] += len(data)
+                outputfile.write(data)
+
+        class Quiet(http.server.ThreadingHTTPServer):
+            def handle_error(self, request, client_address):
+                pass  # a browser that stops reading a file half way (a recording too large)
+
+        self.httpd = Quiet(('127.0.0.1', 0), Handler)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
         self.url = 'http://127.0.0.1:%d/' % self.httpd.server_address[1]
@@ -97,7 +112,7 @@ class Server:
 
 # --- the browser -----------------------------------------------------------------------
 
-def start_browser(width=1280, height=900, downloads=None):
+def start_browser(width=1280, height=900, downloads=None, prefs=None):
     """Chromium with a new empty profile, or None (and why) when none can start."""
     try:
         from selenium import webdriver
@@ -118,9 +133,12 @@ def start_browser(width=1280, height=900, downloads=None):
                 '--user-data-dir=' + profile, '--window-size=%d,%d' % (width, height)]:
         options.add_argument(arg)
     options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+    prefs = dict(prefs or {})
     if downloads:
-        options.add_experimental_option('prefs', {'download.default_directory': downloads,
-                                                  'download.prompt_for_download': False})
+        prefs.update({'download.default_directory': downloads,
+                      'download.prompt_for_download': False})
+    if prefs:
+        options.add_experimental_option('prefs', prefs)
     try:
         driver = webdriver.Chrome(service=Service(driver_path), options=options)
     except Exception as e:  # any failure to start is the same: no browser here
@@ -159,6 +177,22 @@ def dump(driver, *names):
     return driver.execute_script('return window.smallgame.dump(arguments[0])', list(names))
 
 
+def notes(driver):
+    """The notes the page shows now."""
+    return driver.execute_script('return window.smallgame ? smallgame.notes() : []')
+
+
+def noted(driver):
+    """Every note the page has shown in this visit."""
+    return driver.execute_script('return window.smallgame ? smallgame.noted() : []')
+
+
+def note_starting(driver, start, timeout=20):
+    """The note beginning with `start`, once the page shows it."""
+    return wait_for('a note "%s..."' % start, lambda: next(
+        (n for n in notes(driver) if n.startswith(start)), None), timeout)
+
+
 def open_page(driver, url):
     driver.get(url)
     wait_for('the first frames', lambda: frames(driver) > 2)
@@ -181,6 +215,15 @@ def display_to_page(driver, x, y):
         '        r.top + (arguments[1] + 0.5) * r.height / 320];', x, y)
 
 
+def emulate_phone(driver, width=390, height=844):
+    """A phone's screen: CSS pixels at 3 device pixels each, and touch."""
+    driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                           {'width': width, 'height': height, 'deviceScaleFactor': 3,
+                            'mobile': True})
+    driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
+                           {'enabled': True, 'maxTouchPoints': 5})
+
+
 def touch_display(driver, x, y):
     """A finger's tap at display position (x, y), as a phone's touch screen sends it."""
     px, py = display_to_page(driver, x, y)
@@ -198,6 +241,37 @@ QUIT_BUTTON = (26, 275)  # the quit dialog's button in play
 YES = (75, 180)
 
 
+# The canvas's RGBA bytes, base64-encoded.
+CANVAS_PIXELS = '''(() => {
+    const c = document.getElementById("screen");
+    const bytes = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 8192)
+        text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+    return btoa(text);
+})()'''
+
+
+def check_canvas_shows(rgba, back_buffer_hash):
+    """The canvas's pixels are the back buffer's 5-6-5 pixels widened by repeating each
+    channel's top bits: narrowed again they hash as the back buffer does, and each channel's
+    low bits are its top bits."""
+    check(len(rgba) == 240 * 320 * 4, 'the canvas holds %d bytes' % len(rgba))
+    h, greens = 14695981039346656037, set()
+    for i in range(0, len(rgba), 4):
+        r, g, b = rgba[i], rgba[i + 1], rgba[i + 2]
+        check(r == (r & 0xf8 | r >> 5) and g == (g & 0xfc | g >> 6) and b == (b & 0xf8 | b >> 5),
+              'pixel (%d, %d) is (%d, %d, %d) on the canvas: a channel not widened by '
+              'repeating its top bits' % (i // 4 % 240, i // 960, r, g, b))
+        p = (r >> 3) << 11 | (g >> 2) << 5 | b >> 3
+        h = ((h ^ (p & 0xff)) * 1099511628211) & 0xffffffffffffffff
+        h = ((h ^ (p >> 8)) * 1099511628211) & 0xffffffffffffffff
+        greens.add(g)
+    check(len(greens) >= 16, 'too few colours on the frame to tell: %d greens' % len(greens))
+    check('%016x' % h == back_buffer_hash, 'the canvas shows %016x, the back buffer %s'
+          % (h, back_buffer_hash))
+
+
 def sim_frame_hashes(script, count):
     """The simulator's hash after each of `count` frames, run after `script`."""
     lines = [script] + ['frame\nhash'] * count
@@ -209,16 +283,18 @@ def sim_frame_hashes(script, count):
 # --- the cases -------------------------------------------------------------------------
 
 def case_load(server):
-    """The page loads with no console error, its title frames are the simulator's, and
-    everything it loads stays within its size budget."""
+    """The page loads with no console error, its title frames are the simulator's, the
+    canvas shows them in the right colours, and everything it loads stays within its size
+    budget."""
     with browser() as driver:
         open_page(driver, server.url)
         wait_for('the title', lambda: frames(driver) >= 12)
-        count, hash_ = driver.execute_script(
-            'return [smallgame.frameCount(), smallgame.hash()]')
+        count, hash_, shown = driver.execute_script(
+            'return [smallgame.frameCount(), smallgame.hash(), ' + CANVAS_PIXELS + ']')
         expected = sim_frame_hashes('', int(count))
         check(hash_ == expected[int(count) - 1],
               'frame %d: the page shows %s, the simulator %s' % (count, hash_, expected[-1]))
+        check_canvas_shows(base64.b64decode(shown), hash_)
         check(dump(driver, 'gameState', 'frameInterval') == {'gameState': -1, 'frameInterval': 25},
               'the page is not on the title at the Easy pace: %s' % dump(driver))
         native = json.loads(subprocess.run([SIM, '-'], input='dump\n', capture_output=True,
@@ -253,8 +329,9 @@ def case_click(server):
 
 
 def case_touch(server):
-    """On a phone (a portrait viewport, touch events), a tap on START starts stage 1, and a
-    finger dragged along moves the paddle."""
+    """On a phone (a portrait viewport, touch events), a tap on START starts stage 1 with
+    the stylus where the finger landed, a finger dragged along moves the paddle, and a pen's
+    press moves the stylus too."""
     with browser(width=412, height=915) as driver:
         driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
                                {'width': 390, 'height': 844, 'deviceScaleFactor': 3,
@@ -272,6 +349,10 @@ def case_touch(server):
         touch_display(driver, *START)
         wait_for('stage 1', lambda: dump(driver, 'gameState', 'currentStage') ==
                  {'gameState': 50, 'currentStage': 51})
+        # A finger arrives without moving there first: its press moves the stylus there too.
+        stylus = dump(driver, 'pointerX', 'pointerY')
+        check(stylus == {'pointerX': START[0], 'pointerY': START[1] - CLIENT_TOP},
+              'the stylus is not where the finger landed: %s' % stylus)
         px, py = display_to_page(driver, 60, 290)
         qx, qy = display_to_page(driver, 150, 290)
         driver.execute_cdp_cmd('Input.dispatchTouchEvent', {
@@ -282,6 +363,14 @@ def case_touch(server):
         driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
         wait_for('the paddle to follow the finger',
                  lambda: dump(driver, 'pointerX', 'paddleX') == {'pointerX': 150, 'paddleX': 142})
+        # A pen's press, like a finger's, moves the stylus where it lands.
+        px, py = display_to_page(driver, 100, 290)
+        for kind in ('mousePressed', 'mouseReleased'):
+            driver.execute_cdp_cmd('Input.dispatchMouseEvent', {
+                'type': kind, 'x': px, 'y': py, 'button': 'left', 'clickCount': 1,
+                'pointerType': 'pen'})
+        wait_for('the stylus where the pen landed', lambda: dump(driver, 'pointerX', 'pointerY')
+                 == {'pointerX': 100, 'pointerY': 290 - CLIENT_TOP})
         scrolled = driver.execute_script('return [scrollX, scrollY, visualViewport.scale]')
         check(scrolled == [0, 0, 1], 'the page moved under the finger: %s' % scrolled)
         check(not console_errors(driver), 'console errors')
@@ -296,7 +385,8 @@ navigator.getGamepads = () => [{index: 0, mapping: 'standard', connected: true,
 
 
 def case_play(server):
-    """Up launches the ball, and the paddle follows the pointer."""
+    """Up launches the ball, the paddle follows the pointer, and the pad's buttons, the
+    digits and the letters reach the game."""
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.keys import Keys
     with browser() as driver:
@@ -329,6 +419,12 @@ def case_play(server):
             driver.execute_script('padButtons[arguments[0]] = false', button)
             wait_for('pad button %d up' % button,
                      lambda: dump(driver, 'keyState')['keyState'][code] == 0)
+        # The keys at either end of the digits and of the letters.
+        for key, code in (('0', 48), ('9', 57), ('a', 65), ('z', 90)):
+            ActionChains(driver).key_down(key).perform()
+            wait_for('%s down' % key, lambda: dump(driver, 'keyState')['keyState'][code] == 1)
+            ActionChains(driver).key_up(key).perform()
+            wait_for('%s up' % key, lambda: dump(driver, 'keyState')['keyState'][code] == 0)
         check(driver.execute_script('return [scrollX, scrollY]') == [0, 0], 'the keys scrolled')
         check(not console_errors(driver), 'console errors')
 
@@ -366,10 +462,7 @@ def case_replays(server):
         driver.get(server.url + '?replay=replays/hard-game-over.sim')
         wait_for('the replay to start', lambda: frames(driver) > 2)
         click_display(driver, 200, 100)  # ignored while the replay plays
-        note = wait_for('the replay to end', lambda: driver.execute_script(
-            'const n = document.getElementById("note"); return n.hidden ? "" : n.textContent')
-            .startswith('The replay has ended') and driver.execute_script(
-            'return document.getElementById("note").textContent'), timeout=60)
+        note = note_starting(driver, 'The replay has ended', timeout=60)
         with open(os.path.join(REPLAYS, 'hard-game-over.sim')) as f:
             final = re.search(r'^# final-hash ([0-9a-f]{16})$', f.read(), re.M).group(1)
         check("on the recording's final frame (hash %s)" % final in note, note)
@@ -382,9 +475,7 @@ def case_replays(server):
             document.getElementById('stage').dispatchEvent(
                 new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));''',
                               text)
-        wait_for('the dropped replay', lambda: driver.execute_script(
-            'return document.getElementById("note").textContent').startswith(
-            'Replaying quit-countdown.sim'))
+        note_starting(driver, 'Replaying quit-countdown.sim')
         wait_for('its frames', lambda: dump(driver, 'savedExtra', 'gameState') ==
                  {'savedExtra': 0, 'gameState': 50}, timeout=30)
         check(driver.execute_script('return localStorage.length') == 0,
@@ -416,6 +507,7 @@ def case_recording(server):
             time.sleep(0.3)
             driver.execute_script('window.dispatchEvent(new Event("focus"))')
             time.sleep(0.7)
+            driver.find_element('id', 'more').click()
             driver.find_element('id', 'save-recording').click()
             saved = wait_for('the download', lambda: [
                 p for p in glob.glob(os.path.join(downloads, 'smallgame-*.sim'))], timeout=20)
@@ -441,6 +533,14 @@ def utf16_hex(text):
     return text.encode('utf-16-le').hex()
 
 
+def check_recording_begins_from(driver, save):
+    """The page's recording begins from the save file as it was read: `savefile` and its text."""
+    recording = driver.execute_script('return window.smallgame.recording()')
+    header = re.match(r'# smallgame recording 1\nseed \d+\nsavefile(?: (.*))?\n', recording)
+    check(header and (header.group(1) or '') == save,
+          'a save of %r, and the recording begins %r' % (save, recording[:120]))
+
+
 def play_and_quit(driver):
     """From the title: START, then the quit dialog's YES, which saves and goes back."""
     wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
@@ -454,7 +554,8 @@ def play_and_quit(driver):
 
 def case_save(server):
     """The save file lives in the browser's storage with the desktop's bytes: a game's end
-    writes it, it survives a reload, and Continue starts the saved stage."""
+    writes it, it survives a reload, Continue starts the saved stage, and the recording
+    begins from the save as it was read, an empty one too."""
     with browser() as driver:
         open_page(driver, server.url)
         check(save_text(driver) is None, 'a new profile has a save')
@@ -469,11 +570,17 @@ def case_save(server):
         driver.refresh()
         wait_for('the page again', lambda: frames(driver) > 2)
         wait_for('the save read', lambda: dump(driver, 'loadedStage')['loadedStage'] == 57)
+        check_recording_begins_from(driver, '57 12')
         click_display(driver, *OPTION)
         wait_for('the options', lambda: dump(driver, 'gameState')['gameState'] == -2)
         click_display(driver, *CONTINUE)
         wait_for('stage 7', lambda: dump(driver, 'currentStage', 'saveExtra') ==
                  {'currentStage': 57, 'saveExtra': 12})
+        # An empty save file is there all the same: the recording begins from it.
+        driver.execute_script('localStorage.setItem("smallgame/tatGK.dat", "")')
+        driver.refresh()
+        wait_for('the page again', lambda: frames(driver) > 2)
+        check_recording_begins_from(driver, '')
         check(not console_errors(driver), 'console errors')
 
 
@@ -491,8 +598,8 @@ def case_refused(server):
             play_and_quit(driver)
             before = frames(driver)
             wait_for('the game going on', lambda: frames(driver) > before + 5)
-            check(driver.execute_script('return document.getElementById("note").hidden'),
-                  '%s storage: the page says something' % how)
+            said = [n for n in noted(driver) if 'progress will not be kept' in n]
+            check(len(said) == 1, '%s storage: the page says %s' % (how, noted(driver)))
             check(not console_errors(driver), '%s storage: console errors' % how)
             driver.refresh()
             wait_for('the page again', lambda: frames(driver) > 5)
@@ -507,27 +614,21 @@ def case_tabs(server):
         first = driver.current_window_handle
         driver.switch_to.new_window('tab')
         driver.get(server.url)
-        note = wait_for('the other-tab message', lambda: driver.execute_script(
-            'const n = document.getElementById("note"); return !n.hidden && n.textContent'))
-        check('running in another tab' in note, note)
+        note_starting(driver, 'SmallGame is running in another tab')
         time.sleep(0.5)
         check(frames(driver) == 0, 'the second tab runs a game too')
         second = driver.current_window_handle
         # EXIT on the first tab's title closes its game: the second takes over.
         driver.switch_to.window(first)
         click_display(driver, 120, 268)
-        note = wait_for('the first game to close', lambda: driver.execute_script(
-            'const n = document.getElementById("note"); return !n.hidden && n.textContent'))
-        check('SmallGame has closed' in note, note)
+        wait_for('the first game to close', lambda: element_box(driver, '#closed'))
         driver.switch_to.window(second)
         wait_for('the second tab to take over', lambda: frames(driver) > 5)
-        check(driver.execute_script('return document.getElementById("note").hidden'),
-              'the message stays')
+        check(not any('another tab' in n for n in notes(driver)), 'the message stays')
         # A third tab waits in turn, until the second closes.
         driver.switch_to.new_window('tab')
         driver.get(server.url)
-        wait_for('the other-tab message', lambda: driver.execute_script(
-            'return !document.getElementById("note").hidden'))
+        note_starting(driver, 'SmallGame is running in another tab')
         third = driver.current_window_handle
         driver.switch_to.window(second)
         driver.close()
@@ -599,11 +700,34 @@ def wav_samples_hash(path):
     return '%016x' % h
 
 
+# Each animation frame 100 ms after the last, and the milliseconds after the audio's time,
+# as the page read it, at which each sound is started.
+HELD_UP_PAGE = '''
+const realFrame = window.requestAnimationFrame.bind(window);
+let heldClock = null;
+window.requestAnimationFrame = (callback) => realFrame((t) => {
+    heldClock = heldClock === null ? t : heldClock + 100;
+    callback(heldClock);
+});
+window.soundOffsets = [];
+const audioTime = Object.getOwnPropertyDescriptor(BaseAudioContext.prototype, 'currentTime');
+let audioTimeRead = 0;
+Object.defineProperty(BaseAudioContext.prototype, 'currentTime', {configurable: true,
+    get() { return audioTimeRead = audioTime.get.call(this); }});
+const startSource = AudioBufferSourceNode.prototype.start;
+AudioBufferSourceNode.prototype.start = function(when, ...rest) {
+    soundOffsets.push((when - audioTimeRead) * 1000);
+    return startSource.call(this, when, ...rest);
+};
+'''
+
+
 def case_sound(server):
     """The page's sound: the samples the page makes as it starts are the desktop's, bit for
     bit; none is heard until the first tap or key (browsers allow it only then), then each
     frame's events are played with Web Audio; M and the page's button turn it off and on
-    without reaching the game, and the choice is kept."""
+    without reaching the game, and the choice is kept; the sounds of the frames one
+    animation frame runs are started as far apart as those frames are."""
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.keys import Keys
     with browser() as driver:
@@ -646,8 +770,383 @@ def case_sound(server):
         wait_for('the button to turn the sound on', lambda: not sound(driver)['muted'])
         check(driver.execute_script('return localStorage.getItem("smallgame/sound")') == 'on',
               'and that is kept')
+        # The audio starts with the button's click, and sounds only once it runs.
+        wait_for('the audio to run', lambda: sound(driver)['state'] == 'running')
         click_display(driver, *OPTION)
         wait_for('OPTION heard', lambda: 'select' in sound(driver)['heard'])
+        check(not console_errors(driver), 'console errors')
+        # The frames one animation frame runs come the game's pace apart, and so do their
+        # sounds: with each animation frame 100 ms after the last, as in a page held up, every
+        # sound starts a whole number of frames after its animation frame's first.
+        driver.refresh()
+        wait_for('the page again', lambda: frames(driver) > 2)
+        driver.execute_script(HELD_UP_PAGE)
+        click_display(driver, *START)
+        wait_for('the banner to go', lambda: dump(driver, 'stageFrame')['stageFrame'] >= 10)
+        ActionChains(driver).key_down(Keys.ARROW_UP).key_up(Keys.ARROW_UP).perform()
+        def offsets_past_the_first_frame():
+            offsets = driver.execute_script('return soundOffsets')
+            return offsets if any(t > 0.5 for t in offsets) else None
+        offsets = wait_for('a sound after the first frame of its animation frame',
+                           offsets_past_the_first_frame, timeout=30)
+        gap = dump(driver, 'frameInterval')['frameInterval'] + 1
+        check(all(abs(t - gap * round(t / gap)) < 0.01 for t in offsets),
+              'sounds %s ms after their animation frame, its frames being %d ms apart'
+              % (offsets, gap))
+        print('sounds %s ms after the first frame of their animation frame'
+              % ', '.join('%g' % round(t, 3) for t in offsets))
+
+
+def element_box(driver, selector):
+    """The box of the element the CSS selector finds, in CSS pixels."""
+    return driver.execute_script(
+        'const e = document.querySelector(arguments[0]);'
+        'if (!e || e.hidden) return null;'
+        'const r = e.getBoundingClientRect();'
+        'return {left: r.left, top: r.top, right: r.right, bottom: r.bottom,'
+        '        width: r.width, height: r.height};', selector)
+
+
+def touches(driver, kind, points):
+    """Fingers {id: (x, y)} in CSS pixels: those touching down (touchStart: every finger on
+    the screen), moving (touchMove: the same), or lifted (touchEnd: those lifted)."""
+    driver.execute_cdp_cmd('Input.dispatchTouchEvent', {
+        'type': kind, 'touchPoints': [{'x': x, 'y': y, 'id': i} for i, (x, y) in points.items()]})
+
+
+def centre(box):
+    return (box['left'] + box['width'] / 2, box['top'] + box['height'] / 2)
+
+
+def phone_plays(driver, landscape):
+    """START on the picture, the A button, the strip, a brick, and the quit dialog: all by
+    touch. In landscape one finger steers while another presses A."""
+    picture = element_box(driver, '#screen')
+    launch = element_box(driver, '[aria-label="Launch"]')
+    strip = element_box(driver, '#strip')
+    check(launch and launch['width'] >= 64 and launch['height'] >= 64,
+          'the A button is %s' % launch)
+    if landscape:
+        check(launch['left'] >= picture['right'] and strip['right'] <= picture['left'],
+              'A is not beside the picture with the strip on the other side: %s %s %s'
+              % (picture, launch, strip))
+    else:
+        check(launch['top'] >= picture['bottom'] and launch['left'] > picture['left'] +
+              picture['width'] / 2, 'A is not under the picture at the right: %s %s' % (picture, launch))
+        check(strip['top'] >= picture['bottom'] - 1 and strip['bottom'] <= launch['bottom'] + 20,
+              'the strip is not between the picture and the buttons: %s' % strip)
+    wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+    touch_display(driver, *START)
+    wait_for('stage 1', lambda: dump(driver, 'gameState')['gameState'] == 50)
+    wait_for('the banner to go', lambda: dump(driver, 'stageFrame')['stageFrame'] >= 10)
+    check(driver.execute_script('return document.getElementById("hint").textContent') ==
+          'Tap A to launch', 'the hint does not say how to launch')
+    start_tap = dump(driver, 'tapX', 'tapY')
+    fy = strip['top'] + strip['height'] * 0.6
+
+    def strip_x(display_x):
+        """Where on the strip a finger gives the stylus x display_x."""
+        if landscape:
+            return strip['left'] + (display_x + 0.5) * strip['width'] / 240
+        return picture['left'] + (display_x + 0.5) * picture['width'] / 240
+
+    steer = (strip_x(100), fy)
+    touches(driver, 'touchStart', {2: steer})
+    wait_for('the strip to steer', lambda: dump(driver, 'pointerX')['pointerX'] == 100)
+    a = centre(launch)
+    if landscape:
+        # A second finger on A while the first steers: both count.
+        touches(driver, 'touchStart', {2: steer, 3: a})
+        wait_for('A down', lambda: dump(driver, 'keyState')['keyState'][aKEY] == 1)
+        steer = (strip_x(130), fy)
+        touches(driver, 'touchMove', {2: steer, 3: a})
+        wait_for('the strip to steer with A held',
+                 lambda: dump(driver, 'pointerX')['pointerX'] == 130)
+        touches(driver, 'touchEnd', {3: a})
+    else:
+        touches(driver, 'touchEnd', {})
+        pointer = dump(driver, 'pointerX', 'pointerY')
+        touches(driver, 'touchStart', {3: a})
+        wait_for('A down', lambda: dump(driver, 'keyState')['keyState'][aKEY] == 1)
+        check(dump(driver, 'actionKeyDown')['actionKeyDown'] == 1, 'A is not the A button')
+        touches(driver, 'touchEnd', {})
+        check(dump(driver, 'pointerX', 'pointerY') == pointer, 'A moved the stylus')
+    wait_for('the launch', lambda: dump(driver, 'ballLaunched')['ballLaunched'] == 1)
+    wait_for('A up', lambda: dump(driver, 'keyState')['keyState'][aKEY] == 0)
+    wait_for('the hint to go', lambda: driver.execute_script(
+        'return document.getElementById("hint").hidden'))
+    if not landscape:
+        touches(driver, 'touchStart', {2: steer})
+    # The strip alone from here: the paddle under the ball until a brick breaks.
+    end = time.monotonic() + 90
+    while dump(driver, 'bricksBroken')['bricksBroken'] == 0:
+        check(time.monotonic() < end, 'no brick broken by steering with the strip')
+        ball = dump(driver, 'ballX')['ballX']
+        steer = (strip_x(min(max(ball + 4, 0), 239)), fy)
+        touches(driver, 'touchMove', {2: steer})
+        time.sleep(0.02)
+    touches(driver, 'touchEnd', {})
+    check(dump(driver, 'tapX', 'tapY') == start_tap, 'the strip or A touched down on the picture')
+    recording = driver.execute_script('return smallgame.recording()')
+    check(recording.count('tap ') == 1 and 'keydown 32' in recording and 'keyup 32' in recording,
+          'the recording holds other taps or no A: %s' % recording[-400:])
+    touch_display(driver, *QUIT_BUTTON)
+    wait_for('the quit dialog', lambda: dump(driver, 'quitDialogOpen')['quitDialogOpen'] == 1)
+    touch_display(driver, *YES)
+    wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+
+
+aKEY = 32
+
+
+def case_phone(server):
+    """A phone player by touch alone, upright and then on its side; the left-handed setting
+    mirrors the buttons."""
+    for landscape in (False, True):
+        with browser(width=915 if landscape else 412, height=412 if landscape else 915) as driver:
+            emulate_phone(driver, *((844, 390) if landscape else (390, 844)))
+            open_page(driver, server.url)
+            phone_plays(driver, landscape)
+            scrolled = driver.execute_script('return [scrollX, scrollY, visualViewport.scale]')
+            check(scrolled == [0, 0, 1], 'the page moved under the fingers: %s' % scrolled)
+            driver.execute_script('localStorage.setItem("smallgame/hand", "left")')
+            driver.refresh()
+            wait_for('the page again', lambda: frames(driver) > 2)
+            picture = element_box(driver, '#screen')
+            launch = element_box(driver, '[aria-label="Launch"]')
+            strip = element_box(driver, '#strip')
+            if landscape:
+                check(launch['right'] <= picture['left'] and strip['left'] >= picture['right'],
+                      'left-handed, A is not on the left: %s %s' % (launch, strip))
+            else:
+                check(launch['right'] < picture['left'] + picture['width'] / 2,
+                      'left-handed, A is not at the left: %s' % launch)
+            check(not console_errors(driver), 'console errors')
+    # The desktop shows them on request only, and says how to launch there.
+    with browser() as driver:
+        open_page(driver, server.url)
+        check(element_box(driver, '[aria-label="Launch"]') is None, 'A on the desktop')
+        check(driver.execute_script('return document.getElementById("hint").textContent') ==
+              'Press Space or Up to launch', 'the desktop hint')
+        driver.find_element('id', 'more').click()
+        driver.find_element('id', 'touch-controls').click()
+        check(element_box(driver, '[aria-label="Launch"]') is not None, 'no A when asked for')
+        driver.refresh()
+        wait_for('the page again', lambda: frames(driver) > 2)
+        check(element_box(driver, '[aria-label="Launch"]') is not None, 'the setting is not kept')
+
+
+def case_blocked(server):
+    """A profile that blocks the page's site data (its storage and its locks refused): the
+    game plays, and the page says once that progress will not be kept."""
+    for how, script in [
+            ('blocked', ''),
+            ('locks refused', 'navigator.locks.request = () => Promise.reject('
+                              'new DOMException("The request was denied.", "SecurityError"));'),
+            ('locks throwing', 'navigator.locks.request = () => {'
+                               ' throw new DOMException("The request was denied.", "SecurityError"); };')]:
+        prefs = {'profile.default_content_setting_values.cookies': 2} if how == 'blocked' else {}
+        with browser(prefs=prefs) as driver:
+            if script:
+                driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': script})
+            open_page(driver, server.url)
+            play_and_quit(driver)
+            said = [n for n in noted(driver) if 'progress will not be kept' in n]
+            check(len(said) == 1, '%s: the page says %s' % (how, noted(driver)))
+            before = frames(driver)
+            wait_for('the game going on', lambda: frames(driver) > before + 5)
+            errors = console_errors(driver)
+            check(not errors, '%s: console errors %s' % (how, errors))
+
+
+EXIT = (120, 268)
+
+
+def case_closed(server):
+    """EXIT on the title dims the picture and offers Play again, which starts the game again
+    in place with the same save."""
+    with browser() as driver:
+        open_page(driver, server.url)
+        play_and_quit(driver)  # a save of stage 1
+        click_display(driver, *EXIT)
+        box = wait_for('the Play again button', lambda: element_box(driver, '#closed'))
+        picture = element_box(driver, '#screen')
+        check(abs(box['top'] - picture['top']) < 1, 'the closed game is not over its picture')
+        check('dimmed' in driver.find_element('id', 'screen').get_attribute('class'),
+              'the picture is not dimmed')
+        check(not driver.execute_script('return smallgame.running()'), 'the game still runs')
+        again = driver.find_element('xpath', '//button[normalize-space()="Play again"]')
+        again.click()
+        wait_for('frames again', lambda: driver.execute_script('return smallgame.running()') and
+                 frames(driver) > 5)
+        check(element_box(driver, '#closed') is None, 'the closed note stays')
+        wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+        check(dump(driver, 'loadedStage')['loadedStage'] == 51, 'not the same save')
+        click_display(driver, *OPTION)
+        wait_for('the options', lambda: dump(driver, 'gameState')['gameState'] == -2)
+        click_display(driver, *CONTINUE)
+        wait_for('stage 1 continued', lambda: dump(driver, 'gameState', 'currentStage') ==
+                 {'gameState': 50, 'currentStage': 51})
+        check(not console_errors(driver), 'console errors')
+
+
+def drop_recording(driver, script, name, *args):
+    """Drops on the page a file whose parts the script returns (given args)."""
+    driver.execute_script('''
+        const data = new DataTransfer();
+        data.items.add(new File((() => { %s })(), arguments[0]));
+        document.getElementById('stage').dispatchEvent(
+            new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));'''
+                          % script, name, *args)
+
+
+def title_plays(driver):
+    """The title runs frames, and no replay."""
+    wait_for('the title', lambda: frames(driver) > 2 and
+             dump(driver, 'gameState')['gameState'] == -1)
+    check(not driver.execute_script('return smallgame.replaying()'), 'a replay runs')
+
+
+def case_address(server):
+    """Addresses and recordings that cannot be replayed are said, and the title plays: a
+    malformed address, a recording over the limits, one that cannot be read. UTF-16
+    recordings replay from the address and dropped; a replay can always be taken over."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+    site = server.root
+    with open(os.path.join(REPLAYS, 'quit-countdown.sim')) as f:
+        golden = f.read()
+    with open(os.path.join(site, 'utf16.sim'), 'wb') as f:
+        f.write(b'\xff\xfe' + golden.encode('utf-16-le'))
+    # 50 MB of a valid recording: a frame a line.
+    with open(os.path.join(site, 'big.sim'), 'w') as f:
+        f.write('# smallgame recording 1\nseed 7\n')
+        f.write('frame\n' * (50 * 1024 * 1024 // 6))
+    with browser() as driver:
+        for address, said in [('#replay=%', 'malformed %-escape'),
+                              ('?replay=%E0%A4%A', 'malformed address'),
+                              ('?replay=big.sim', 'larger than 8 MB'),
+                              ('#replay=%23%20smallgame%20recording%201%0Aframe%20999999999',
+                               'more than 10 million frames')]:
+            driver.get(server.url + address)
+            title_plays(driver)
+            note = note_starting(driver, 'The ')
+            check(said in note, '%s: %s' % (address, note))
+            if 'malformed' in said:
+                check(driver.execute_script('return location.search + location.hash') == '',
+                      '%s stays in the address' % address)
+        # An address that cannot be read: its note stays until it is closed.
+        driver.get(server.url + '?replay=missing.sim')
+        title_plays(driver)
+        note_starting(driver, 'The recording missing.sim cannot be read: 404')
+        time.sleep(9)
+        check(any('missing.sim' in n for n in notes(driver)), 'the note went before it was read')
+        driver.find_element('css selector', '.note .close').click()
+        check(not any('missing.sim' in n for n in notes(driver)), 'the note cannot be closed')
+        # UTF-16 with its byte-order mark from the address; UTF-8 and UTF-16 without one
+        # dropped.
+        driver.get(server.url + '?replay=utf16.sim')
+        note_starting(driver, 'Replaying utf16.sim')
+        check(driver.execute_script('return smallgame.replaying()'), 'no replay')
+        drop_recording(driver, 'return [new TextEncoder().encode(arguments[1])]', 'utf8.sim',
+                       golden)
+        note_starting(driver, 'Replaying utf8.sim')
+        drop_recording(driver, '''
+            const text = arguments[1], bytes = new Uint8Array(2 * text.length);
+            for (let i = 0; i < text.length; ++i) bytes[2 * i + 1] = text.charCodeAt(i);
+            return [bytes];''', 'utf16be.sim', golden)
+        note_starting(driver, 'Replaying utf16be.sim')
+        # 50 MB dropped.
+        drop_recording(driver, 'return ["# smallgame recording 1\\n", "frame\\n".repeat(9e6)]',
+                       'big.sim')
+        check('larger than 8 MB' in note_starting(driver, 'The recording big.sim'), 'big.sim')
+        # Just under the limit, a command a line: the module has the memory for it.
+        drop_recording(driver, 'return ["# smallgame recording 1\\n",'
+                               ' "frame\\n".repeat((8 * 1024 * 1024 - 30) / 6)]', 'limit.sim')
+        note_starting(driver, 'Replaying limit.sim', timeout=60)
+        # A replay of months: Take over, and Escape.
+        for how in ('button', 'Escape'):
+            drop_recording(driver, 'return ["# smallgame recording 1\\nseed 7\\nframe 9999999\\n"]',
+                           'endless.sim')
+            note_starting(driver, 'Replaying endless.sim')
+            wait_for('the replay to run', lambda: frames(driver) > 10)
+            if how == 'button':
+                check(element_box(driver, '#take-over')['height'] >= 44, 'a small button')
+                driver.find_element('xpath', '//button[normalize-space()="Take over"]').click()
+            else:
+                ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+            note_starting(driver, 'You took over the replay at frame')
+            check(not driver.execute_script('return smallgame.replaying()'), 'still replaying')
+            check(element_box(driver, '#take-over') is None, 'the Take over button stays')
+            click_display(driver, *START)
+            wait_for('the player to start a stage',
+                     lambda: dump(driver, 'gameState')['gameState'] == 50)
+        # The browser itself logs the 404 of missing.sim.
+        errors = [e for e in console_errors(driver) if 'missing.sim' not in e]
+        check(not errors, 'console errors: %s' % errors)
+
+
+def case_keyboard(server):
+    """Tab reaches each button of the bar and Enter or Space presses it; the game's keys
+    reach the game only while no button has the focus."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+
+    def press(*keys):
+        chain = ActionChains(driver)
+        for key in keys:
+            chain = chain.send_keys(key)
+        chain.perform()
+
+    def focused():
+        return driver.execute_script('return document.activeElement.id')
+
+    with browser() as driver:
+        open_page(driver, server.url)
+        wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+        seen = []
+        for _ in range(8):
+            press(Keys.TAB)
+            seen.append(focused())
+            if focused() == 'sound':
+                break
+        check('fullscreen' in seen and focused() == 'sound', 'Tab reaches %s' % seen)
+        for key, muted in ((Keys.ENTER, True), (Keys.SPACE, False)):
+            press(key)
+            wait_for('%r to press Sound' % key, lambda: sound(driver)['muted'] == muted)
+        check(dump(driver, 'keyState')['keyState'][32] == 0 and
+              dump(driver, 'keyState')['keyState'][13] == 0, 'the game saw the keys')
+        press(Keys.TAB)
+        check(focused() == 'more', 'Tab goes on to More, not %s' % focused())
+        press(Keys.SPACE)
+        wait_for('the menu', lambda: element_box(driver, '#menu'))
+        check(focused() == 'save-recording', 'the menu has no focus: %s' % focused())
+        press(Keys.ARROW_DOWN, Keys.ARROW_DOWN)
+        check(focused() == 'touch-controls', 'Down goes through the menu: %s' % focused())
+        press(Keys.ENTER)
+        wait_for('the on-screen buttons', lambda: element_box(driver, '[aria-label="Launch"]'))
+        check(focused() == 'more', 'the focus is back on More: %s' % focused())
+        press(Keys.ESCAPE)
+        check(focused() in ('', None), 'Escape keeps the focus on %s' % focused())
+        # The keys are the game's again.
+        ActionChains(driver).key_down(Keys.ARROW_DOWN).perform()
+        wait_for('Down to reach the game', lambda: dump(driver, 'keyState')['keyState'][40] == 1)
+        ActionChains(driver).key_up(Keys.ARROW_DOWN).perform()
+        wait_for('Down to come up', lambda: dump(driver, 'keyState')['keyState'][40] == 0)
+        click_display(driver, *START)
+        wait_for('play', lambda: dump(driver, 'gameState')['gameState'] == 50)
+        wait_for('the banner to go', lambda: dump(driver, 'stageFrame')['stageFrame'] >= 10)
+        ActionChains(driver).key_down(Keys.SPACE).perform()
+        time.sleep(0.1)
+        ActionChains(driver).key_up(Keys.SPACE).perform()
+        wait_for('Space to launch', lambda: dump(driver, 'ballLaunched')['ballLaunched'] == 1)
+        # Every button of the page is 44 CSS pixels or more each way.
+        small = driver.execute_script(
+            'document.getElementById("more").click();'
+            'return [...document.querySelectorAll("button, #menu a")].filter(b => {'
+            '  const r = b.getBoundingClientRect();'
+            '  return r.width > 0 && (r.width < 44 || r.height < 44); }).map(b => b.id || b.textContent)')
+        check(not small, 'buttons under 44 x 44: %s' % small)
         check(not console_errors(driver), 'console errors')
 
 
@@ -673,6 +1172,20 @@ def measure(server):
                 total += len(gzip.compress(f.read(), 9))
         print('everything the page loads: %.1f KB gzip-compressed (budget 250 KB)' % (total / 1024))
         print('navigation to the first frame shown: %.0f ms' % first)
+        wait_for_service_worker(driver)
+        time.sleep(5)
+        starting = driver.execute_script('return smallgame.startFrames()')
+        print('animation frames of the first 5 s: %d, the longest %.1f ms, %d over 16 ms'
+              % (len(starting), max(starting), sum(t > 16 for t in starting)))
+        print('  those over 16 ms (frame: ms): %s' % ', '.join(
+            '%d: %.0f' % (i, t) for i, t in enumerate(starting) if t > 16))
+        bodies = {}
+        for path, code, size in server.sent:
+            bodies.setdefault(path.split('?')[0], []).append((code, size))
+        again = {p: r for p, r in bodies.items() if sum(c == 200 for c, _ in r) > 1}
+        print('a first visit: %d responses, %d with a body, %.1f KB of bodies; files sent '
+              'whole more than once: %s' % (len(server.sent), sum(c == 200 for _, c, _ in server.sent),
+                                            sum(n for _, _, n in server.sent) / 1024, again or 'none'))
         showing = sorted(driver.execute_script('return smallgame.timeShowing(300)')
                          for _ in range(5))
         print('showing a frame (conversion and putImageData): %.3f ms (median of 5 x 300)'
@@ -701,15 +1214,14 @@ def measure(server):
 
 
 def screens(server, folder):
-    """Screenshots of the page on a desktop and on a phone, at rest and in play."""
+    """Screenshots of the page as a player sees it: a desktop, a phone upright and on its
+    side, and fullscreen; at rest and in play."""
     from selenium.webdriver.common.action_chains import ActionChains
-    for name, size, phone in [('desktop', (1280, 800), False), ('phone', (412, 915), True)]:
+    for name, size, phone in [('desktop', (1280, 800), None), ('portrait', (412, 915), (390, 844)),
+                              ('landscape', (915, 412), (844, 390))]:
         with browser(width=size[0], height=size[1]) as driver:
             if phone:
-                driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
-                                       {'width': 390, 'height': 844, 'deviceScaleFactor': 3,
-                                        'mobile': True})
-                driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled', {'enabled': True})
+                emulate_phone(driver, *phone)
             open_page(driver, server.url)
             wait_for('the title', lambda: frames(driver) > 20)
             driver.save_screenshot(os.path.join(folder, 'web-%s-title.png' % name))
@@ -723,6 +1235,12 @@ def screens(server, folder):
             driver.execute_script('window.dispatchEvent(new KeyboardEvent("keydown", {key: "ArrowUp"}))')
             time.sleep(1.5)
             driver.save_screenshot(os.path.join(folder, 'web-%s-play.png' % name))
+            if not phone:
+                driver.find_element('id', 'fullscreen').click()
+                wait_for('fullscreen', lambda: driver.execute_script(
+                    'return !!document.fullscreenElement'))
+                time.sleep(0.5)
+                driver.save_screenshot(os.path.join(folder, 'web-desktop-fullscreen.png'))
 
 
 def main():

@@ -118,4 +118,23 @@ Icon makeIcon(int size) {
     return icon;
 }
 
+// The icon for launchers that cut their own shape out of it (a circle, a squircle): the
+// field to every edge, and the tile within the middle, which every such shape keeps (a
+// circle of 80% of the width).
+Icon makeMaskableIcon(int size) {
+    Icon icon{Canvas(size, size), Mask(size, size)};
+    Canvas& c = icon.picture;
+    for (int y = 0; y < size; ++y) {
+        c.fill(0, y, size, 1, mix(fieldTop, fieldBottom, y, size - 1));
+        for (int x = 0; x < size; ++x) icon.opaque.put(x, y);
+    }
+    // 19/32 of the width: the tile's rounded corners stay inside the circle.
+    const int inner = size * 19 / 32, at = (size - inner) / 2;
+    const Icon tile = makeIcon(inner);
+    for (int y = 0; y < inner; ++y)
+        for (int x = 0; x < inner; ++x)
+            if (tile.opaque.get(x, y)) c.set(at + x, at + y, tile.picture.at(x, y));
+    return icon;
+}
+
 } // namespace art

@@ -225,5 +225,12 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    const art::Icon maskable = art::makeMaskableIcon(art::maskableIconSize);
+    const std::string path =
+        icons + "/smallgame-maskable-" + std::to_string(art::maskableIconSize) + ".png";
+    if (!writePng(path, maskable.picture, &maskable.opaque)) {
+        std::fprintf(stderr, "artgen: cannot write %s\n", path.c_str());
+        return 1;
+    }
     return 0;
 }

@@ -27,6 +27,9 @@ struct Icon {
     Mask opaque;
 };
 Icon makeIcon(int size);
+// The icon with its field to every edge, for launchers that cut their own shape out of it.
+Icon makeMaskableIcon(int size);
+constexpr int maskableIconSize = 512;
 // The sizes of the icon theme's folders, and 192 and 512 for the browser page's manifest.
 constexpr int iconSizes[] = {16, 24, 32, 48, 64, 128, 192, 256, 512};
 

@@ -1,4 +1,5 @@
 #include "shell/sdl/audio.h"
+#include "shell/sdl/quiet_stderr.h"
 
 #include <SDL.h>
 #include <cstdio>
@@ -19,31 +20,47 @@ SdlAudio::~SdlAudio() {
 
 bool SdlAudio::open(bool muted, int volume) {
     muted_ = muted;
+    QuietStderr quiet(!verbose); // the drivers' own complaints, until our one line below
     const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (started) startedAudio_ = true;
-    SDL_AudioSpec want{}, have{};
-    want.freq = 48000;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = deviceBuffer;
-    want.callback = &SdlAudio::fill;
-    want.userdata = this;
-    // The device's own rate, so SDL adds no converter of its own: the mixer steps through
-    // the sounds at whatever rate it gets.
-    if (started)
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (device_ == 0) {
+    // Opened even when muted, to learn the device's rate and say at once if there is none.
+    if (!started || !openDevice(0)) {
+        quiet.restore();
         std::fprintf(stderr, "smallgame: no sound (%s); the game plays silent\n",
                      started ? SDL_GetError() : "no audio driver");
         if (startedAudio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         startedAudio_ = false;
         return false;
     }
-    rate_ = have.freq;
-    bufferSamples_ = have.samples;
-    mixer_ = std::make_unique<Mixer>(have.freq);
+    // The sounds are made over at the device's rate once, here, by a proper filter.
+    mixer_ = std::make_unique<Mixer>(rate_);
     mixer_->setVolume(volume);
-    SDL_PauseAudioDevice(device_, muted_ ? 1 : 0);
+    if (muted_) {
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
+    } else {
+        SDL_PauseAudioDevice(device_, 0);
+    }
+    return true;
+}
+
+bool SdlAudio::openDevice(int rate) {
+    SDL_AudioSpec want{}, have{};
+    want.freq = rate > 0 ? rate : 48000;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = deviceBuffer;
+    want.callback = &SdlAudio::fill;
+    want.userdata = this;
+    // The first time, the device's own rate, so SDL adds no converter of its own: the mixer
+    // has the sounds at whatever rate it gets. Later, that same rate again.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                  rate > 0 ? 0 : SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device_ == 0) return false;
+    if (rate == 0) {
+        rate_ = have.freq;
+        bufferSamples_ = have.samples;
+    }
     return true;
 }
 
@@ -56,6 +73,7 @@ void SdlAudio::close() {
         SDL_CloseAudioDevice(device_);
         device_ = 0;
     }
+    rate_ = 0;
     if (startedAudio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     startedAudio_ = false;
 }
@@ -70,11 +88,19 @@ void SdlAudio::play(const FrameEvents& events) {
 void SdlAudio::setMuted(bool muted) {
     if (muted == muted_) return;
     muted_ = muted;
-    if (device_ == 0) return;
-    // Paused, the callback is not running: what was playing is dropped, not resumed later.
-    SDL_PauseAudioDevice(device_, 1);
-    mixer_->stopAll();
-    if (!muted_) SDL_PauseAudioDevice(device_, 0);
+    if (rate_ == 0) return; // no sound to be had
+    if (muted_) {
+        // Closed, the callback is not running: what was playing is dropped, not resumed.
+        if (device_ != 0) SDL_CloseAudioDevice(device_);
+        device_ = 0;
+        mixer_->stopAll();
+    } else if (device_ == 0) {
+        if (openDevice(rate_))
+            SDL_PauseAudioDevice(device_, 0);
+        else
+            std::fprintf(stderr, "smallgame: no sound (%s); the game plays silent\n",
+                         SDL_GetError());
+    }
 }
 
 void SdlAudio::fill(void* self, uint8_t* stream, int bytes) {

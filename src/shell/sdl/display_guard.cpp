@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <poll.h>
 #include <utility>
 
 namespace sg {
@@ -28,6 +29,8 @@ using ErrorHandler = int (*)(Display*, XErrorEvent*);
 using IoErrorHandler = int (*)(Display*);
 ErrorHandler previousErrorHandler = nullptr;
 unsigned long watchedWindow = 0;
+Display* watchedDisplay = nullptr;
+int (*pending)(Display*) = nullptr; // XPending: sends what is buffered, reads what came
 
 int onXError(Display* display, XErrorEvent* event) {
     // BadWindow or BadDrawable about our own window: another program destroyed it. What
@@ -58,11 +61,23 @@ void guardX11(SDL_Window* window) {
     auto setError = reinterpret_cast<SetError>(::dlsym(xlib, "XSetErrorHandler"));
     auto setIoError = reinterpret_cast<SetIoError>(::dlsym(xlib, "XSetIOErrorHandler"));
     watchedWindow = info.info.x11.window;
+    watchedDisplay = info.info.x11.display;
+    pending = reinterpret_cast<int (*)(Display*)>(::dlsym(xlib, "XPending"));
     if (setError != nullptr) previousErrorHandler = setError(onXError);
     if (setIoError != nullptr) setIoError(onXIoError);
 }
+bool waitOnX11(int ms) {
+    if (watchedDisplay == nullptr || pending == nullptr || windowDestroyed) return false;
+    if (pending(watchedDisplay) > 0) return true;
+    pollfd p{ConnectionNumber(watchedDisplay), POLLIN, 0};
+    ::poll(&p, 1, ms);
+    return true;
+}
 #else
 void guardX11(SDL_Window*) {}
+bool waitOnX11(int) {
+    return false;
+}
 #endif
 
 } // namespace
@@ -73,6 +88,10 @@ void guardDisplay(SDL_Window* window) {
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGHUP, &action, nullptr);
     if (window != nullptr) guardX11(window);
+}
+
+bool waitOnDisplay(int ms) {
+    return waitOnX11(ms);
 }
 
 bool displayGone() {

@@ -13,6 +13,9 @@ namespace sg {
 void guardDisplay(SDL_Window* window);
 // True once the game should end because its display or terminal is gone.
 bool displayGone();
+// Sleeps until the display has an event for the window or ms have passed, straight on the
+// X connection. False, at once, where there is no X connection to wait on.
+bool waitOnDisplay(int ms);
 // Called once when the connection to the display is lost for good, just before the process
 // ends (nothing can be drawn or asked of the display any more): the last chance to finish
 // a recording.

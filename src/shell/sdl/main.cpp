@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "game/game.h"
 #include "png/png.h"
 #include "shell/frame_hash.h"
@@ -99,6 +101,14 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A display first, before any file or folder is made: without one there is no game.
+    if (!sg::startVideo(options.verbose)) {
+        std::fprintf(stderr, "smallgame: no display to open a window on (no X11 or Wayland); "
+                             "smallgame-sim runs the game without one\n");
+        SDL_Quit();
+        return 1;
+    }
+
     TemporaryFolder replayFolder;
     std::string saveFolder = options.saveDir;
     if (saveFolder.empty() && replay) {
@@ -123,30 +133,35 @@ int main(int argc, char** argv) {
     game->saveStore = &reportingStore;
 
     sg::SdlPlatform platform(options, *game, store);
-    // The sound as the last start left it, changed by what this start asks for; both are
-    // kept for the next one. A setting that cannot be kept is said once.
+    // The sound as the last start left it, changed for this run alone by --mute, --sound and
+    // --volume. M is the player's choice, and the one kept for the next start (a replay keeps
+    // nothing). A setting that cannot be kept is said once.
     const std::string configFolder = sg::defaultConfigFolder();
-    if (!configFolder.empty()) sg::readSoundSettings(configFolder, platform.sound);
-    const sg::SoundSettings kept = platform.sound;
-    if (options.mute) platform.sound.muted = true;
+    sg::SoundSettings kept;
+    if (!configFolder.empty()) sg::readSoundSettings(configFolder, kept);
+    platform.sound = kept;
+    if (options.sound) platform.sound.muted = !*options.sound;
     if (options.volume >= 0) platform.sound.volume = options.volume;
     bool settingsLost = false;
-    auto keep = [&](const sg::SoundSettings& sound) {
+    platform.onSoundChanged = [&](const sg::SoundSettings& sound) {
+        if (replay) return;
+        kept.muted = sound.muted;
         std::string problem = "no home folder for the settings";
-        if (!configFolder.empty() && sg::writeSoundSettings(configFolder, sound, problem)) return;
+        if (!configFolder.empty() && sg::writeSoundSettings(configFolder, kept, problem)) return;
         if (!settingsLost)
             std::fprintf(stderr, "smallgame: the sound setting could not be kept (%s)\n",
                          problem.c_str());
         settingsLost = true;
     };
-    platform.onSoundChanged = keep;
-    if (platform.sound.muted != kept.muted || platform.sound.volume != kept.volume)
-        platform.onStart = [&, keepNow = platform.sound] {
-            keep(keepNow);
-            return true;
-        };
     sg::Shell shell{platform, *game};
-    shell.onFrameRun = [&platform](const sg::Game& g) { platform.playSounds(g.events); };
+    bool launchedOnce = false; // the window's title says how to launch until then
+    shell.onFrameRun = [&platform, &launchedOnce](const sg::Game& g) {
+        platform.playSounds(g.events);
+        if (!launchedOnce && g.state.ballLaunched == 1) {
+            launchedOnce = true;
+            platform.setTitle(sg::SdlPlatform::title);
+        }
+    };
     shell.images = images.get();
     shell.minFrameGap = options.maxFps < 0 ? sg::defaultMinFrameGap
                         : options.maxFps == 0
@@ -189,6 +204,15 @@ int main(int argc, char** argv) {
                                     .c_str());
             std::printf("The game is yours from here.\n");
             std::fflush(stdout);
+        };
+        // Escape takes a replay over at the frame it has reached.
+        platform.onEscape = [&] {
+            if (shell.replay == nullptr) return false;
+            shell.replay = nullptr;
+            std::printf("You took over the replay at frame %llu: the game is yours from here.\n",
+                        static_cast<unsigned long long>(shell.framesShown));
+            std::fflush(stdout);
+            return true;
         };
     }
 

@@ -24,10 +24,11 @@ const char* const desktopUsage =
     "  --seed N               seed of the random source (default: picked from the clock)\n"
     "  --quit-after-frames N  close the game after N frames have been shown\n"
     "  --print-hash-at-exit   print the FNV-1a hash of the last frame shown when leaving\n"
-    "  --mute                 start with the sound off (M turns it on and off)\n"
-    "  --volume N             how loud the sound is, 0 to 100 (default 80)\n"
-    "                         --mute and --volume are kept for the next start, in\n"
-    "                         $XDG_CONFIG_HOME/smallgame (~/.config/smallgame)\n"
+    "  --mute, --sound        sound off or on for this run (M turns it off and on, and\n"
+    "                         that choice is kept for the next start, in\n"
+    "                         $XDG_CONFIG_HOME/smallgame, or ~/.config/smallgame)\n"
+    "  --volume N             how loud the sound is this run, 0 to 100 (default 80)\n"
+    "  --verbose              let SDL and the sound drivers report on standard error\n"
     "  --help                 show this help\n"
     "  --version              show the version\n"
     "\n"
@@ -79,8 +80,10 @@ bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& opti
             options.fullscreen = true;
         } else if (arg == "--print-hash-at-exit") {
             options.printHashAtExit = true;
-        } else if (arg == "--mute") {
-            options.mute = true;
+        } else if (arg == "--mute" || arg == "--sound") {
+            options.sound = arg == "--sound";
+        } else if (arg == "--verbose") {
+            options.verbose = true;
         } else if (arg == "--volume") {
             if (!parseNumber(value, options.volume) || options.volume < 0 || options.volume > 100) {
                 error = bad + " (a whole number from 0 to 100)";

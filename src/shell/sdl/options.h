@@ -17,8 +17,10 @@ struct DesktopOptions {
     std::optional<uint32_t> seed;
     int64_t quitAfterFrames = 0; // 0: run until closed
     bool printHashAtExit = false;
-    bool mute = false; // start with the sound off
-    int volume = -1;   // 0 to 100; -1: as kept from the last start
+    // Sound on or off, and how loud, for this run alone; none: as kept from the last start.
+    std::optional<bool> sound;
+    int volume = -1;      // 0 to 100; -1: as kept from the last start
+    bool verbose = false; // let SDL and the sound drivers speak on standard error
     bool help = false;
     bool version = false;
 };

@@ -11,6 +11,7 @@
 #include "png/png.h"
 #include "shell/sdl/display_guard.h"
 #include "shell/sdl/folders.h"
+#include "shell/sdl/quiet_stderr.h"
 #include "shell/sdl/view.h"
 #include "shell/sdl/window_icon.h"
 
@@ -137,11 +138,16 @@ bool SdlPlatform::bringRunningCopyForward() {
     return false;
 }
 
-bool SdlPlatform::createWindow() {
+bool startVideo(bool verbose) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
-    if (started) videoStarted_ = true;
-    if (!started || !onRealDisplay()) {
+    QuietStderr quiet(!verbose);
+    return SDL_Init(SDL_INIT_VIDEO) == 0 && onRealDisplay();
+}
+
+bool SdlPlatform::createWindow() {
+    const bool started = startVideo(options_.verbose);
+    if (started || SDL_WasInit(SDL_INIT_VIDEO) != 0) videoStarted_ = true;
+    if (!started) {
         std::fprintf(stderr, "smallgame: no display to open a window on (no X11 or Wayland); "
                              "smallgame-sim runs the game without one\n");
         exitStatus_ = 1;
@@ -167,7 +173,7 @@ bool SdlPlatform::createWindow() {
     // Hidden until the drawing is set up: SDL may make the window anew for it.
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(" SmallGame ", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window_ = SDL_CreateWindow(titleWithHint, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                screenWidth * scale, screenHeight * scale, flags);
     if (window_ == nullptr) {
         std::fprintf(stderr, "smallgame: cannot open a window: %s\n", SDL_GetError());
@@ -213,6 +219,7 @@ bool SdlPlatform::openDisplay() {
     guardDisplay(window_);
     draw(); // black until the first frame
     // Only once there is a window: a game with no display says that alone.
+    audio_.verbose = options_.verbose;
     audio_.open(sound.muted, sound.volume);
     return true;
 }
@@ -305,9 +312,10 @@ void SdlPlatform::savePicture() {
 void SdlPlatform::toggleMute() {
     sound.muted = !sound.muted;
     audio_.setMuted(sound.muted);
+    // Kept before it is said, so that what the player reads is already so.
+    if (onSoundChanged) onSoundChanged(sound);
     std::printf(sound.muted ? "Sound off (M turns it on).\n" : "Sound on.\n");
     std::fflush(stdout);
-    if (onSoundChanged) onSoundChanged(sound);
 }
 
 void SdlPlatform::raiseIfAsked() {
@@ -321,6 +329,10 @@ void SdlPlatform::raiseIfAsked() {
     SDL_ShowWindow(window_);
     SDL_RestoreWindow(window_);
     SDL_RaiseWindow(window_);
+}
+
+void SdlPlatform::setTitle(const char* text) {
+    if (window_ != nullptr) SDL_SetWindowTitle(window_, text);
 }
 
 bool SdlPlatform::translate(const SDL_Event& e, Message& m) {
@@ -357,6 +369,10 @@ bool SdlPlatform::translate(const SDL_Event& e, Message& m) {
             // for it, and a recording stays the same whether the sound was on or off.
             const bool muteKey =
                 k.sym == SDLK_m && (k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0;
+            if (k.sym == SDLK_ESCAPE && !e.key.repeat && onEscape && onEscape()) {
+                swallowedKeys_[scancode] = true;
+                return false;
+            }
             if (k.sym == SDLK_F11 || altEnter || k.sym == SDLK_F12 || muteKey) {
                 swallowedKeys_[scancode] = true;
                 if (e.key.repeat) return false;
@@ -439,7 +455,14 @@ void SdlPlatform::waitForMessage(uint32_t ms) {
         SDL_Delay(std::min<uint32_t>(ms, 4));
         return;
     }
-    // Sleeps until an event arrives or the frame is due; the event stays queued.
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    // Sleeps until an event arrives or the frame is due; the event stays queued. On X11 the
+    // wait is our own: SDL's sends the window a wake-up through a second connection whenever
+    // an event comes in during it, the close among them. The game then ends and destroys the
+    // window at once, and when the X server takes the wake-up after that, the error it
+    // answers (BadWindow, X_SendEvent) is read as SDL_Quit closes that connection, after it
+    // has put Xlib's fatal handler back: the game died with status 1 on a close.
+    if (waitOnDisplay(static_cast<int>(ms))) return;
     SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
 }
 

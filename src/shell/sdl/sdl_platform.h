@@ -24,6 +24,10 @@ namespace sg {
 // What the desktop platform says it is: never the one device start-up treats apart.
 constexpr const char* desktopOemInfo = "SmallGame,SDL2 desktop";
 
+// Starts SDL's video and says whether it found a display a player can see. SDL's own
+// complaints on the way go to standard error only when verbose.
+bool startVideo(bool verbose);
+
 class SdlPlatform : public Platform {
   public:
     SdlPlatform(const DesktopOptions& options, Game& game, DirectorySaveStore& saveStore);
@@ -35,6 +39,14 @@ class SdlPlatform : public Platform {
     // The sound as it starts (set before start-up), and what to do when M changes it.
     SoundSettings sound;
     std::function<void(const SoundSettings&)> onSoundChanged;
+
+    // Escape pressed: true when it was used up (a replay taken over), false to pass it on.
+    std::function<bool()> onEscape;
+
+    // The window's title: until the first launch of a run it says how to launch.
+    static constexpr const char* titleWithHint = " SmallGame: press Space or Up to launch ";
+    static constexpr const char* title = " SmallGame ";
+    void setTitle(const char* text);
 
     // After each frame: its sounds.
     void playSounds(const FrameEvents& events) { audio_.play(events); }

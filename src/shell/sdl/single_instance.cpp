@@ -93,10 +93,7 @@ SingleInstance::~SingleInstance() {
 }
 
 SingleInstance::Claim SingleInstance::claim(const std::string& saveFolder) {
-    if (!makeFolders(saveFolder)) {
-        problem_ = "cannot create the save folder " + saveFolder + ": " + std::strerror(errno);
-        return Claim::Unguarded;
-    }
+    if (!makeFolders(saveFolder, problem_)) return Claim::Unguarded;
     const std::string lockPath = saveFolder + "/instance.lock";
     lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     struct stat folder {};

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "busy_frame.h"
@@ -118,6 +120,37 @@ void replayEnded(Session& s) {
     sgNote((note + " The game is yours from here.").c_str());
 }
 
+// What a recording may ask of the page: the text the page reads (it reads no more) and the
+// frames a day of play reaches at the game's fastest pace. More than that would hold the
+// player out for longer than anybody watches, or the page's memory for more than it has.
+constexpr size_t recordingTextLimit = 8u << 20;
+constexpr uint64_t recordingFrameLimit = 10'000'000;
+
+// What is wrong with a recording's size, before it is read: an empty string when nothing.
+std::string recordingTooLarge(const char* recordingText) {
+    const size_t length = std::strlen(recordingText);
+    if (length > recordingTextLimit) return "it is larger than 8 MB, the most the page replays";
+    uint64_t frames = 0;
+    const std::string_view all(recordingText, length);
+    for (size_t at = 0; at < all.size();) {
+        size_t end = all.find('\n', at);
+        if (end == all.npos) end = all.size();
+        const std::string_view line = all.substr(at, end - at);
+        at = end + 1;
+        // Only a frame line counts; whatever else is wrong is the reader's to say.
+        const size_t word = line.find_first_not_of(" \t");
+        if (word == line.npos || line.compare(word, 5, "frame") != 0) continue;
+        const ParsedLine parsed = parseLine(line);
+        if (parsed.kind != LineKind::command || parsed.command.verb != Verb::frame) continue;
+        frames += parsed.command.count;
+        if (frames > recordingFrameLimit)
+            return "it asks for more than 10 million frames (line " +
+                   std::to_string(std::count(all.begin(), all.begin() + at - 1, '\n') + 1) +
+                   "), about a day and a half of play, the most the page replays";
+    }
+    return "";
+}
+
 // Widens each 5- or 6-bit channel by repeating its top bits, as the desktop's picture does.
 void convertFrame(const uint16_t* from) {
     for (int i = 0; i < screenWidth * screenHeight; ++i) {
@@ -142,9 +175,10 @@ EMSCRIPTEN_KEEPALIVE const char* sgStart(uint32_t seed, const char* recordingTex
     auto s = std::make_unique<Session>();
     const bool replaying = recordingText != nullptr && recordingText[0] != '\0';
     if (replaying) {
+        std::string error = recordingTooLarge(recordingText);
+        if (!error.empty()) return handOut(error);
         s->replay = std::make_unique<Replay>();
         std::istringstream in(recordingText);
-        std::string error;
         if (!s->replay->load(in, error)) return handOut(error);
         s->store = std::make_unique<MemorySaveStore>();
     } else {
@@ -222,6 +256,35 @@ EMSCRIPTEN_KEEPALIVE int sgFrame(uint32_t now) {
     // Only the newest frame is shown: one conversion per animation frame at most.
     convertFrame(s.platform.display);
     return 1;
+}
+
+// Loads the built-in pictures, ahead of sgStart: the page calls it in a task of its own, so
+// that neither of the two holds the page up for long on a slow phone.
+EMSCRIPTEN_KEEPALIVE void sgPrepare() {
+    builtInImages();
+}
+
+// The player takes over a replay at the frame it has reached: from the next frame on, the
+// input is the player's, as at the end of a replay. Returns the frames replayed, or -1 when
+// no replay was running.
+EMSCRIPTEN_KEEPALIVE double sgTakeOver() {
+    if (!session || session->shell->replay == nullptr) return -1;
+    session->shell->replay = nullptr;
+    return static_cast<double>(session->shell->framesShown);
+}
+
+EMSCRIPTEN_KEEPALIVE int sgReplaying() {
+    return session && session->shell->replay != nullptr ? 1 : 0;
+}
+
+// What the page shows around the picture: the game's state code (on the title, playing a
+// stage) and whether the ball has left the paddle.
+EMSCRIPTEN_KEEPALIVE int sgGameState() {
+    return session ? session->game->state.gameState : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int sgBallLaunched() {
+    return session ? session->game->state.ballLaunched : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const uint32_t* sgPixels() {

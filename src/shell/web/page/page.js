@@ -7,29 +7,67 @@
   // The handheld's window began 20 pixels below the top of its display: positions are
   // recorded 20 pixels higher than where they are on the picture, as on the desktop.
   const clientTopOffset = 20;
+  // The stylus's height for the steering strip's moves: nothing in the game reads it.
+  const stripY = 280;
+  const aKey = 32; // the A button, as a pad's A and Space send it
   const saveKey = 'smallgame/tatGK.dat';
-  const soundKey = 'smallgame/sound'; // "on" or "off", kept for the next visit
+  const soundKey = 'smallgame/sound';   // "on" or "off", kept for the next visit
+  const touchKey = 'smallgame/buttons'; // "on" or "off"; unset: where the page sees touch
+  const handKey = 'smallgame/hand';     // "left" mirrors the on-screen buttons
   const message = {keyDown: 0, keyUp: 1, move: 2, down: 3, focusLost: 4, focusGained: 5};
+  // The most a recording may be: the module says so too, and refuses more frames than a
+  // day and a half of play.
+  const recordingByteLimit = 8 * 1024 * 1024;
 
-  const stage = document.getElementById('stage');
-  const canvas = document.getElementById('screen');
+  const $ = (id) => document.getElementById(id);
+  const stage = $('stage'), canvas = $('screen'), strip = $('strip'), launchButton = $('launch');
+  const side = $('side'), hintLine = $('hint'), notesBox = $('notes'), bar = $('bar');
+  const closedBox = $('closed'), takeOverButton = $('take-over'), menu = $('menu');
+  const moreButton = $('more');
   const context = canvas.getContext('2d', {alpha: false});
-  const noteBox = document.getElementById('note');
 
   let game = null;        // the WebAssembly module once loaded
   let image = null;       // the frame as ImageData over the module's memory
   let running = false;
   let inputSeen = false;  // the player has done something in this page
+  let launched = false;   // the ball has left the paddle once in this visit
+  let replaying = false;
   let releaseLock = () => {};
 
-  function note(text, centre = false) {
-    noteBox.textContent = text;
-    noteBox.classList.toggle('centre', centre);
-    noteBox.hidden = !text;
+  // Notes: a line each, beside or under the picture, never on it. They fade after a while
+  // unless they must stay until read; each can be closed.
+  const noted = []; // every note of the visit, for the tests
+  function note(text, {stay = false, key = ''} = {}) {
+    if (!text) return;
+    noted.push(text);
+    if (key) dropNotes(key);
+    const item = document.createElement('div');
+    item.className = 'note';
+    item.dataset.key = key;
+    const line = document.createElement('p');
+    line.textContent = text;
+    const close = document.createElement('button');
+    close.type = 'button';
+    close.className = 'close';
+    close.setAttribute('aria-label', 'Close this note');
+    close.textContent = '×';
+    close.addEventListener('click', () => item.remove());
+    item.append(line, close);
+    notesBox.append(item);
+    while (notesBox.children.length > 3) notesBox.firstElementChild.remove();
+    if (!stay) {
+      setTimeout(() => {
+        item.classList.add('fading');
+        setTimeout(() => item.remove(), 600);
+      }, 8000);
+    }
+  }
+  function dropNotes(key) {
+    for (const item of [...notesBox.children]) if (item.dataset.key === key) item.remove();
   }
 
-  // The save file: its bytes as hex text in the browser's storage, written whole. Storage
-  // that is refused or full loses the save and says nothing, as on the handheld.
+  // The browser's storage, which a profile may refuse (its site data blocked) or fill. The
+  // game then plays on without it; the page says so once.
   function storage() {
     try {
       return window.localStorage;
@@ -37,6 +75,37 @@
       return null;
     }
   }
+  let unkeptSaid = false;
+  function progressUnkept() {
+    if (unkeptSaid) return;
+    unkeptSaid = true;
+    note('This browser keeps nothing for this page: your progress will not be kept.',
+         {key: 'unkept'});
+  }
+  function storageWorks() {
+    try {
+      const s = storage();
+      s.setItem('smallgame/probe', '1');
+      s.removeItem('smallgame/probe');
+      return true;
+    } catch (e) {
+      return false;
+    }
+  }
+  function setting(key) {
+    try {
+      return storage().getItem(key);
+    } catch (e) {
+      return null;
+    }
+  }
+  function keep(key, value) {
+    try {
+      storage().setItem(key, value);
+    } catch (e) { /* refused storage: the choice lasts this visit */ }
+  }
+
+  // The save file: its bytes as hex text in the browser's storage, written whole.
   function saveFileRead(at, capacity) {
     try {
       const text = storage().getItem(saveKey);
@@ -55,6 +124,7 @@
       storage().setItem(saveKey, text);
       return 1;
     } catch (e) {
+      progressUnkept();
       return 0;
     }
   }
@@ -63,6 +133,7 @@
   function withText(text, use) {
     const size = game.lengthBytesUTF8(text) + 1;
     const at = game._malloc(size);
+    if (!at) throw new Error('not enough memory for ' + size + ' bytes');
     game.stringToUTF8(text, at, size);
     try {
       return use(at);
@@ -76,24 +147,134 @@
     if (running) game._sgMessage(kind, wParam, x, y);
   }
 
-  // The picture at the largest whole factor of device pixels that fits, centred; a window
-  // smaller than the picture gets it shrunk, keeping its shape.
-  function fit() {
-    const ratio = window.devicePixelRatio || 1;
-    const w = stage.clientWidth, h = stage.clientHeight;
-    const scale = Math.floor(Math.min(w * ratio / screenWidth, h * ratio / screenHeight));
-    let cssW, cssH;
-    if (scale >= 1) {
-      cssW = screenWidth * scale / ratio;
-      cssH = screenHeight * scale / ratio;
-    } else {
-      const s = Math.min(w / screenWidth, h / screenHeight);
-      cssW = screenWidth * s;
-      cssH = screenHeight * s;
-    }
-    canvas.style.width = cssW + 'px';
-    canvas.style.height = cssH + 'px';
+  function firstGesture() {
+    inputSeen = true;
+    startSound();
   }
+
+  // --- Where everything goes -----------------------------------------------------------
+
+  // The on-screen buttons: where the page has seen touch, or when asked for.
+  let touchSeen = matchMedia('(pointer: coarse)').matches;
+  const buttonsShown = () => {
+    const asked = setting(touchKey) ?? sessionSetting[touchKey];
+    return asked ? asked === 'on' : touchSeen;
+  };
+  const leftHanded = () => (setting(handKey) ?? sessionSetting[handKey]) === 'left';
+  const sessionSetting = {}; // the settings of a visit whose storage is refused
+  function choose(key, value) {
+    sessionSetting[key] = value;
+    keep(key, value);
+    $('touch-controls').setAttribute('aria-checked', String(buttonsShown()));
+    $('left-handed').setAttribute('aria-checked', String(leftHanded()));
+    layout();
+  }
+  window.addEventListener('touchstart', () => {
+    if (touchSeen) return;
+    touchSeen = true;
+    layout();
+  }, {capture: true, passive: true});
+
+  // The largest whole factor of device pixels that fits w x h, in CSS pixels; a space
+  // smaller than the picture gets it shrunk, keeping its shape.
+  function pictureSize(w, h) {
+    const ratio = window.devicePixelRatio || 1;
+    const scale = Math.floor(Math.min(w * ratio / screenWidth, h * ratio / screenHeight));
+    if (scale >= 1) return [screenWidth * scale / ratio, screenHeight * scale / ratio];
+    const s = Math.max(0, Math.min(w / screenWidth, h / screenHeight));
+    return [screenWidth * s, screenHeight * s];
+  }
+  function place(element, x, y, w, h) {
+    element.style.left = x + 'px';
+    element.style.top = y + 'px';
+    element.style.width = w === undefined ? '' : w + 'px';
+    element.style.height = h === undefined ? '' : h + 'px';
+  }
+  // Where the steering strip's x counts from, and how wide it maps to the picture's width.
+  let stripSpan = {left: 0, width: 1};
+  const buttonSize = 88; // the A button's diameter: a thumb's width and more
+  const barHeight = 52;  // a row of 44-pixel buttons with their margin
+
+  // Portrait: the picture at the top, the strip under it down to the bar, with the A button
+  // at the thumb's side at its foot. Landscape: the picture in the middle, the strip beside
+  // it on one side (the whole height, under the steering thumb) and the A button and the
+  // bar on the other; there is too little height under a landscape picture for a strip.
+  // Without the on-screen buttons the picture is centred with the bar under it, or beside
+  // it on a wide screen.
+  function layout() {
+    const safe = getComputedStyle($('safe-area'));
+    const inset = (side) => parseFloat(safe['padding' + side]) || 0;
+    const W = document.documentElement.clientWidth, H = document.documentElement.clientHeight;
+    const x0 = inset('Left'), y0 = inset('Top');
+    const w = Math.max(0, W - x0 - inset('Right')), h = Math.max(0, H - y0 - inset('Bottom'));
+    const buttons = buttonsShown(), left = leftHanded();
+    strip.hidden = launchButton.hidden = !buttons;
+    const fullscreen = !!document.fullscreenElement;
+    $('fullscreen').querySelector('.label').textContent =
+        fullscreen ? 'Leave fullscreen' : 'Fullscreen';
+    $('fullscreen').setAttribute('aria-label', fullscreen ? 'Leave fullscreen' : 'Fullscreen');
+    bar.className = '';
+    let pic;
+    if (w <= h * 1.1) {
+      const below = buttons ? buttonSize + 24 + 72 : 48; // the A button over a strip, or a note
+      const [pw, ph] = pictureSize(w, h - barHeight - below);
+      const top = buttons ? y0 : y0 + Math.max(0, (h - barHeight - below - ph) / 2);
+      pic = {x: x0 + (w - pw) / 2, y: top, w: pw, h: ph};
+      const barY = y0 + h - barHeight;
+      place(bar, x0, barY + 4, w, 44);
+      bar.classList.add('up');
+      if (w < 360) bar.classList.add('icons');
+      const under = pic.y + ph;
+      if (buttons) {
+        place(strip, x0, under, w, barY - under);
+        stripSpan = {left: pic.x, width: pw};
+        const ax = left ? x0 + 16 : x0 + w - 16 - buttonSize;
+        place(launchButton, ax, barY - 12 - buttonSize, buttonSize, buttonSize);
+        place(side, x0 + 8, under + 8, w - 16);
+      } else {
+        place(side, x0 + 8, under + 4, w - 16);
+      }
+    } else {
+      const pane = buttons ? 150 : 200; // the least room beside the picture
+      const [pw, ph] = pictureSize(w - 2 * pane, h);
+      pic = {x: x0 + (w - pw) / 2, y: y0 + (h - ph) / 2, w: pw, h: ph};
+      const paneW = (w - pw) / 2;
+      const panes = [{x: x0, w: paneW}, {x: pic.x + pw, w: paneW}];
+      if (buttons) {
+        const [steer, thumb] = left ? [panes[1], panes[0]] : panes;
+        place(strip, steer.x, y0, steer.w, h);
+        stripSpan = {left: steer.x, width: steer.w};
+        place(bar, thumb.x + 8, y0 + 8, thumb.w - 16, 44);
+        bar.classList.add('down', 'icons');
+        place(launchButton, thumb.x + (thumb.w - buttonSize) / 2, y0 + h - 24 - buttonSize,
+              buttonSize, buttonSize);
+        place(side, thumb.x + 8, y0 + 64, thumb.w - 16);
+      } else {
+        const free = panes[1];
+        const bw = Math.min(free.w - 32, 220);
+        place(bar, free.x + 16, pic.y, bw, ph);
+        bar.classList.add('column', 'right');
+        place(side, free.x + 16, pic.y, Math.min(free.w - 32, 320));
+        bar.style.paddingTop = '0';
+      }
+    }
+    // A bar too narrow for its words shows its icons alone.
+    if (!bar.classList.contains('icons') && bar.scrollWidth > bar.clientWidth + 1)
+      bar.classList.add('icons');
+    canvas.style.left = pic.x + 'px';
+    canvas.style.top = pic.y + 'px';
+    canvas.style.width = pic.w + 'px';
+    canvas.style.height = pic.h + 'px';
+    place(closedBox, pic.x, pic.y, pic.w, pic.h);
+    // The hint says how to launch on this device, until the first launch of the visit.
+    hintLine.textContent = buttons ? 'Tap A to launch' : 'Press Space or Up to launch';
+    showHint();
+  }
+  function showHint() {
+    hintLine.hidden = launched || replaying || !closedBox.hidden;
+  }
+
+  // --- The stylus, the strip and the A button -------------------------------------------
 
   // The stylus: a pointer position on the 240 x 320 picture, in client coordinates.
   function clientPoint(event) {
@@ -109,8 +290,11 @@
   stage.addEventListener('pointerdown', (event) => {
     if (event.pointerType === 'mouse' && event.button !== 0) return;
     event.preventDefault();
-    inputSeen = true;
-    startSound();
+    closeMenu();
+    // A tap on the picture hands the keys back to the game.
+    if (document.activeElement && document.activeElement !== document.body)
+      document.activeElement.blur();
+    firstGesture();
     const [x, y] = clientPoint(event);
     // A finger or a pen arrives without moving there first: like touch on the desktop, its
     // touch-down moves the stylus there too. A mouse has been moving all along.
@@ -122,7 +306,65 @@
   });
   stage.addEventListener('contextmenu', (event) => event.preventDefault());
 
-  // Keys: the desktop's virtual-key codes.
+  // The strip steers: a finger's x, mapped across the picture's width, moves the stylus;
+  // it never touches down, so nothing on the picture is pressed by it.
+  const steering = new Set();
+  function steer(event) {
+    const x = Math.floor((event.clientX - stripSpan.left) * screenWidth / stripSpan.width);
+    send(message.move, 0, x, stripY);
+  }
+  strip.addEventListener('pointerdown', (event) => {
+    if (event.pointerType === 'mouse' && event.button !== 0) return;
+    event.preventDefault();
+    closeMenu();
+    firstGesture();
+    steering.add(event.pointerId);
+    try {
+      strip.setPointerCapture(event.pointerId);
+    } catch (e) { /* the pointer has gone already */ }
+    steer(event);
+  });
+  strip.addEventListener('pointermove', (event) => {
+    if (steering.has(event.pointerId)) steer(event);
+  });
+  for (const type of ['pointerup', 'pointercancel', 'lostpointercapture'])
+    strip.addEventListener(type, (event) => steering.delete(event.pointerId));
+  strip.addEventListener('contextmenu', (event) => event.preventDefault());
+
+  // The A button: held while any finger is on it, the A button's key down and up, as a
+  // pad's A sends them; nothing else, the stylus least of all.
+  const onA = new Set();
+  launchButton.addEventListener('pointerdown', (event) => {
+    if (event.pointerType === 'mouse' && event.button !== 0) return;
+    event.preventDefault(); // no focus, no mouse events made up after it
+    closeMenu();
+    firstGesture();
+    try {
+      launchButton.setPointerCapture(event.pointerId);
+    } catch (e) { /* the pointer has gone already */ }
+    if (onA.size === 0) send(message.keyDown, aKey);
+    onA.add(event.pointerId);
+    launchButton.classList.add('held');
+  });
+  function releaseA(event) {
+    if (!onA.delete(event.pointerId) || onA.size > 0) return;
+    send(message.keyUp, aKey);
+    launchButton.classList.remove('held');
+  }
+  for (const type of ['pointerup', 'pointercancel', 'lostpointercapture'])
+    launchButton.addEventListener(type, releaseA);
+  launchButton.addEventListener('contextmenu', (event) => event.preventDefault());
+  // Pressed from the keyboard: down, and up a moment later.
+  launchButton.addEventListener('click', (event) => {
+    if (event.detail !== 0 || onA.size > 0) return;
+    firstGesture();
+    send(message.keyDown, aKey);
+    setTimeout(() => send(message.keyUp, aKey), 100);
+  });
+
+  // --- Keys ------------------------------------------------------------------------------
+
+  // The desktop's virtual-key codes.
   function virtualKey(event) {
     const key = event.key;
     if (event.code && event.code.startsWith('Numpad') && event.code !== 'NumpadEnter') return -1;
@@ -136,10 +378,22 @@
     const named = {ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39, ArrowDown: 40, Enter: 13, Escape: 27};
     return named[key] ?? -1;
   }
+  const gameKeysDown = new Set();
+  // A button, a link or the menu has the keyboard's focus: Enter and Space are theirs.
+  function controlFocused() {
+    const a = document.activeElement;
+    return !!a && a !== document.body && a !== canvas && a.closest('button, a, input, #menu') !== null;
+  }
   function onKey(event) {
     if (event.ctrlKey || event.metaKey) return; // the browser's own shortcuts
     const down = event.type === 'keydown';
     if (down) startSound();
+    // Escape leaves a replay wherever the focus is.
+    if (event.key === 'Escape' && replaying) {
+      event.preventDefault();
+      if (down && !event.repeat) takeOver();
+      return;
+    }
     // M is the page's, as on the desktop: the game never sees it, nor a recording.
     if ((event.key === 'm' || event.key === 'M') && !event.altKey) {
       event.preventDefault();
@@ -154,41 +408,56 @@
     if (event.altKey) return;
     const vk = virtualKey(event);
     if (vk < 0) return;
-    event.preventDefault(); // no scrolling, no button pressed by Space
-    if (down) inputSeen = true;
+    if (down && controlFocused()) {
+      // Escape hands the keys back to the game; the rest is the control's.
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        if (!menu.hidden) closeMenu(true);
+        else document.activeElement.blur();
+      }
+      return;
+    }
+    if (!down && !gameKeysDown.has(vk)) return;
+    event.preventDefault(); // no scrolling
+    if (down) {
+      inputSeen = true;
+      gameKeysDown.add(vk);
+    } else {
+      gameKeysDown.delete(vk);
+    }
     // Auto-repeat sets the flag again, as on the handheld.
     send(down ? message.keyDown : message.keyUp, vk);
   }
   window.addEventListener('keydown', onKey);
   window.addEventListener('keyup', onKey);
 
-  // Sound: the module's samples as Web Audio buffers, played from the events of the frames
-  // each animation frame ran. Browsers let a page sound only after a tap or a key, so the
-  // audio starts with the first of them.
-  const soundButton = document.getElementById('sound');
+  // --- Sound -----------------------------------------------------------------------------
+
+  // The module's samples as Web Audio buffers, played from the events of the frames each
+  // animation frame ran. Browsers let a page sound only after a tap or a key, so the audio
+  // starts with the first of them.
+  const soundButton = $('sound');
   let audio = null;     // the AudioContext, once started
   let master = null;    // its gain: the volume, and silence while muted
-  let buffers = [];     // by sound; null until made and the audio has started
-  let made = 0;         // sounds the module has made, one an animation frame
-  let muted = false;
+  let buffers = [];     // by sound; none until made and the audio has started
+  let samples = [];     // by sound, once made: its samples, its rate, its name and hash
+  let made = 0;         // sounds made so far
+  let makingHere = false; // no worker: the page's module makes one an animation frame
+  let muted = setting(soundKey) === 'off';
   let played = 0;       // sounds started, for the tests
   let heard = [];       // the last sounds started, by number
-  try {
-    muted = storage().getItem(soundKey) === 'off';
-  } catch (e) { /* no storage: the sound is on */ }
   // The desktop's default volume, 80, on its square law, and half a voice's level.
   const volume = 0.8 * 0.8 * 0.5;
   function showMuted() {
     soundButton.setAttribute('aria-pressed', muted ? 'false' : 'true');
     soundButton.title = muted ? 'Sound on (M)' : 'Sound off (M)';
+    soundButton.querySelector('.label').textContent = muted ? 'Sound off' : 'Sound on';
   }
   function setMuted(now) {
     muted = now;
     showMuted();
     if (master) master.gain.value = muted ? 0 : volume;
-    try {
-      storage().setItem(soundKey, muted ? 'off' : 'on');
-    } catch (e) { /* refused storage: the choice lasts this visit */ }
+    keep(soundKey, muted ? 'off' : 'on');
   }
   function startSound() {
     if (!game) return;
@@ -209,20 +478,50 @@
   }
   // The sounds made so far as audio buffers.
   function bufferSounds() {
-    for (let i = buffers.length; i < made; ++i) {
-      const length = game._sgSoundLength(i);
-      const samples = new Int16Array(game.HEAPU8.buffer, game._sgSoundSamples(i), length);
-      const buffer = audio.createBuffer(1, Math.max(length, 1), game._sgSoundRate());
+    samples.forEach((sound, i) => {
+      if (buffers[i]) return;
+      const buffer = audio.createBuffer(1, Math.max(sound.samples.length, 1), sound.rate);
       const channel = buffer.getChannelData(0);
-      for (let k = 0; k < length; ++k) channel[k] = samples[k] / 32768;
-      buffers.push(buffer);
-    }
+      for (let k = 0; k < sound.samples.length; ++k) channel[k] = sound.samples[k] / 32768;
+      buffers[i] = buffer;
+    });
   }
-  // One sound made an animation frame, so that making them all holds up no frame.
-  function makeNextSound() {
-    if (made >= game._sgSoundCount()) return;
-    game._sgMakeSound(made++);
+  function soundMade(sound) {
+    samples[sound.sound] = sound;
+    ++made;
     if (audio) bufferSounds();
+  }
+  // The sounds are made in a worker, off the animation frames; where no worker can run,
+  // one an animation frame by the page's module.
+  function makeSounds() {
+    let worker = null;
+    const here = () => {
+      if (worker) worker.terminate();
+      worker = null;
+      makingHere = true;
+    };
+    try {
+      worker = new Worker('sound-worker.js');
+    } catch (e) {
+      return here();
+    }
+    worker.onmessage = ({data}) => {
+      if (data.error) return here();
+      soundMade(data);
+      if (made === data.count) worker.terminate();
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      here();
+    };
+  }
+  function makeNextSound() {
+    if (!makingHere || made >= game._sgSoundCount()) return;
+    const sound = made;
+    const length = game._sgMakeSound(sound);
+    soundMade({sound, rate: game._sgSoundRate(), name: textAt(game._sgSoundName(sound)),
+               hash: textAt(game._sgSoundHash(sound)),
+               samples: new Int16Array(game.HEAPU8.buffer, game._sgSoundSamples(sound), length).slice()});
   }
   function playCues() {
     const count = game._sgCueCount();
@@ -246,44 +545,53 @@
       heard = heard.concat(cues[3 * i]).slice(-16);
     }
   }
-  soundButton.addEventListener('click', () => {
-    soundButton.blur(); // Space launches the ball, it does not press the button again
+
+  // --- The bar and its menu ----------------------------------------------------------------
+
+  // A button pressed with the mouse or a finger gives the keys back to the game at once; one
+  // pressed from the keyboard keeps the focus, so that Tab goes on from it.
+  function pressed(button, action) {
+    button.addEventListener('click', (event) => {
+      if (event.detail !== 0) button.blur();
+      action(event);
+    });
+  }
+  pressed(soundButton, () => {
     startSound();
     setMuted(!muted);
   });
   showMuted();
 
-  // Game pads: A is the A button (Space), the d-pad the arrow keys, Start is Enter.
-  const padKeys = {0: 32, 9: 13, 12: 38, 13: 40, 14: 37, 15: 39};
-  const padDown = new Map(); // "pad/button" -> pressed
-  function pollPads() {
-    if (!navigator.getGamepads) return;
-    for (const pad of navigator.getGamepads()) {
-      if (!pad || pad.mapping !== 'standard') continue;
-      for (const [button, vk] of Object.entries(padKeys)) {
-        const pressed = !!(pad.buttons[button] && pad.buttons[button].pressed);
-        const id = pad.index + '/' + button;
-        if (pressed === (padDown.get(id) || false)) continue;
-        padDown.set(id, pressed);
-        if (pressed) {
-          inputSeen = true;
-          startSound();
-        }
-        send(pressed ? message.keyDown : message.keyUp, vk);
-      }
-    }
+  function openMenu() {
+    menu.hidden = false;
+    moreButton.setAttribute('aria-expanded', 'true');
   }
-
-  // A hidden page or a window in the background has lost the focus.
-  let focused = !document.hidden;
-  function setFocus(now) {
-    if (now === focused) return;
-    focused = now;
-    send(now ? message.focusGained : message.focusLost);
+  function closeMenu(refocus = false) {
+    if (menu.hidden) return;
+    menu.hidden = true;
+    moreButton.setAttribute('aria-expanded', 'false');
+    if (refocus) moreButton.focus();
   }
-  document.addEventListener('visibilitychange', () => setFocus(!document.hidden));
-  window.addEventListener('blur', () => setFocus(false));
-  window.addEventListener('focus', () => setFocus(!document.hidden));
+  moreButton.addEventListener('click', (event) => {
+    if (!menu.hidden) return closeMenu(event.detail === 0);
+    openMenu();
+    if (event.detail === 0) menu.querySelector('a, button').focus();
+  });
+  document.addEventListener('pointerdown', (event) => {
+    if (!event.target.closest('#more-box')) closeMenu();
+  });
+  // The menu's own keys: up and down move between its items.
+  menu.addEventListener('keydown', (event) => {
+    if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
+    event.preventDefault();
+    event.stopPropagation();
+    const items = [...menu.querySelectorAll('a, button')];
+    const at = items.indexOf(document.activeElement);
+    items[(at + (event.key === 'ArrowDown' ? 1 : items.length - 1)) % items.length].focus();
+  });
+  menu.addEventListener('click', (event) => {
+    if (event.target.closest('a, button')) closeMenu(event.detail === 0);
+  });
 
   function toggleFullscreen() {
     const root = document.documentElement;
@@ -297,14 +605,11 @@
       }).catch(() => {});
     }
   }
-  const fullscreenButton = document.getElementById('fullscreen');
-  fullscreenButton.addEventListener('click', () => {
-    fullscreenButton.blur(); // Space launches the ball, it does not press the button again
-    toggleFullscreen();
-  });
+  pressed($('fullscreen'), toggleFullscreen);
+  document.addEventListener('fullscreenchange', layout);
 
   // The session so far as a recording, in the simulator's language.
-  const recordingLink = document.getElementById('save-recording');
+  const recordingLink = $('save-recording');
   recordingLink.addEventListener('click', (event) => {
     if (!running) return event.preventDefault();
     const text = textAt(game._sgRecording());
@@ -313,46 +618,211 @@
     recordingLink.href = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
     recordingLink.download = 'smallgame-' + stamp + '.sim';
   });
+  pressed($('touch-controls'), () => choose(touchKey, buttonsShown() ? 'off' : 'on'));
+  pressed($('left-handed'), () => choose(handKey, leftHanded() ? 'right' : 'left'));
+  $('touch-controls').setAttribute('aria-checked', String(buttonsShown()));
+  $('left-handed').setAttribute('aria-checked', String(leftHanded()));
 
-  // A recording dropped on the page replays in place of the game.
+  // --- Recordings ------------------------------------------------------------------------
+
+  // A recording's bytes as text: UTF-8, or UTF-16 with or without its byte-order mark, as
+  // editors save them. Throws what is wrong with it.
+  function recordingText(bytes) {
+    if (bytes.length > recordingByteLimit)
+      throw new Error('it is larger than 8 MB, the most the page replays');
+    let encoding = 'utf-8', skip = 0;
+    const [b0, b1, b2] = bytes;
+    if (b0 === 0xef && b1 === 0xbb && b2 === 0xbf) skip = 3;
+    else if (b0 === 0xff && b1 === 0xfe) [encoding, skip] = ['utf-16le', 2];
+    else if (b0 === 0xfe && b1 === 0xff) [encoding, skip] = ['utf-16be', 2];
+    else if (bytes.length >= 2 && b0 !== 0 && b1 === 0) encoding = 'utf-16le';
+    else if (bytes.length >= 2 && b0 === 0 && b1 !== 0) encoding = 'utf-16be';
+    const text = new TextDecoder(encoding, {ignoreBOM: true}).decode(bytes.subarray(skip));
+    if (text.includes('\0')) throw new Error('it holds a NUL character, so it is not text');
+    return text;
+  }
+  // A recording to replay: its bytes (a promise) and its name; a fault is a note, and the
+  // title plays.
+  function replayBytes(bytes, name) {
+    return Promise.resolve(bytes).then(recordingText).then((text) => [text, name], (e) => {
+      note('The recording ' + name + ' cannot be replayed: ' + e.message +
+           '. The title plays instead.', {stay: true, key: 'recording'});
+      return [null, null];
+    });
+  }
+  // A file, read only up to the limit.
+  function fileBytes(file) {
+    if (file.size > recordingByteLimit)
+      return Promise.reject(new Error('it is larger than 8 MB, the most the page replays'));
+    return file.arrayBuffer().then((b) => new Uint8Array(b));
+  }
+  function replayFile(file) {
+    if (!file || !game) return;
+    replayBytes(fileBytes(file), file.name).then(([text, name]) => {
+      if (text !== null) start(text, name);
+    });
+  }
   document.addEventListener('dragover', (event) => event.preventDefault());
   document.addEventListener('drop', (event) => {
     event.preventDefault();
-    const file = event.dataTransfer && event.dataTransfer.files[0];
-    if (file && running) file.text().then((text) => start(text, file.name));
+    if (running) replayFile(event.dataTransfer && event.dataTransfer.files[0]);
   });
+  const fileInput = $('recording-file');
+  pressed($('open-recording'), () => fileInput.click());
+  fileInput.addEventListener('change', () => {
+    if (running) replayFile(fileInput.files[0]);
+    fileInput.value = '';
+  });
+
+  // An address's recording, read only up to the limit.
+  function fetchBytes(url) {
+    return fetch(url).then((r) => {
+      if (!r.ok) throw new Error(r.status + ' ' + r.statusText);
+      if (Number(r.headers.get('content-length')) > recordingByteLimit)
+        throw new Error('it is larger than 8 MB, the most the page replays');
+      if (!r.body) return r.arrayBuffer().then((b) => new Uint8Array(b));
+      const reader = r.body.getReader(), parts = [];
+      let size = 0;
+      const next = () => reader.read().then(({done, value}) => {
+        if (done) {
+          const all = new Uint8Array(size);
+          let at = 0;
+          for (const part of parts) {
+            all.set(part, at);
+            at += part.length;
+          }
+          return all;
+        }
+        size += value.length;
+        if (size > recordingByteLimit) {
+          reader.cancel().catch(() => {});
+          throw new Error('it is larger than 8 MB, the most the page replays');
+        }
+        parts.push(value);
+        return next();
+      });
+      return next();
+    });
+  }
+
+  // The recording to replay from the page's address: ?replay=URL of a file, or
+  // #replay=the text itself. A malformed address is said and dropped from the address, so
+  // that a reload plays.
+  function recordingFromAddress() {
+    const dropFromAddress = (search, hash) =>
+        history.replaceState(history.state, '', location.pathname + search + hash);
+    if (location.hash.startsWith('#replay=')) {
+      let text;
+      try {
+        text = decodeURIComponent(location.hash.slice(8));
+      } catch (e) {
+        dropFromAddress(location.search, '');
+        note('The address holds a recording that cannot be read (a malformed %-escape). ' +
+             'The title plays instead.', {stay: true, key: 'recording'});
+        return Promise.resolve([null, null]);
+      }
+      return replayBytes(new TextEncoder().encode(text), 'from the address');
+    }
+    const raw = /[?&]replay=([^&]*)/.exec(location.search);
+    if (!raw) return Promise.resolve([null, null]);
+    let url;
+    try {
+      url = decodeURIComponent(raw[1].replace(/\+/g, ' '));
+      new URL(url, location.href); // eslint-disable-line no-new
+    } catch (e) {
+      dropFromAddress('', location.hash);
+      note('The address names a recording that cannot be read (a malformed address). ' +
+           'The title plays instead.', {stay: true, key: 'recording'});
+      return Promise.resolve([null, null]);
+    }
+    return fetchBytes(url).then((bytes) => replayBytes(bytes, url), (e) => {
+      note('The recording ' + url + ' cannot be read: ' + e.message + '. The title plays instead.',
+           {stay: true, key: 'recording'});
+      return [null, null];
+    });
+  }
+
+  // The player takes a replay over at the frame it has reached.
+  function takeOver() {
+    if (!replaying || !game) return;
+    const frames = game._sgTakeOver();
+    replaying = false;
+    showReplaying();
+    if (frames >= 0)
+      note('You took over the replay at frame ' + frames + ': the game is yours from here.',
+           {key: 'recording'});
+  }
+  pressed(takeOverButton, takeOver);
+  function showReplaying() {
+    takeOverButton.hidden = !replaying;
+    layout();
+  }
+
+  // --- The game ---------------------------------------------------------------------------
 
   function start(recording, name) {
     const seed = crypto.getRandomValues(new Uint32Array(1))[0];
-    let error = withText(recording || '', (at) => textAt(game._sgStart(seed, at)));
+    let error;
+    try {
+      error = withText(recording || '', (at) => textAt(game._sgStart(seed, at)));
+    } catch (e) {
+      error = String(e.message || e);
+    }
+    dropNotes('tabs');
     if (error) {
-      note('The recording ' + name + ' cannot be replayed: ' + error);
+      note('The recording ' + name + ' cannot be replayed: ' + error + '. The title plays instead.',
+           {stay: true, key: 'recording'});
       error = textAt(game._sgStart(seed, 0));
-      if (error) return note('The game could not start: ' + error, true);
+      if (error) return note('The game could not start: ' + error, {stay: true});
     } else if (recording) {
-      note('Replaying ' + name + ': your input waits until it has ended.');
-    } else {
-      note('');
+      note('Replaying ' + name + '. Take over (Escape) to play on from any frame.',
+           {key: 'recording'});
     }
     running = true;
+    replaying = game._sgReplaying() === 1;
+    showReplaying();
+  }
+
+  // While a stage is played on a phone, the screen stays on.
+  let wakeLock = null;
+  function holdScreen(want) {
+    if (!navigator.wakeLock || !!wakeLock === want) return;
+    if (want) {
+      wakeLock = 'asking';
+      navigator.wakeLock.request('screen').then((lock) => {
+        wakeLock = lock;
+        lock.addEventListener('release', () => { if (wakeLock === lock) wakeLock = null; });
+      }, () => { wakeLock = null; });
+    } else if (wakeLock !== 'asking') {
+      wakeLock.release().catch(() => {});
+      wakeLock = null;
+    }
   }
 
   let converting = 0; // milliseconds spent in putImageData, for the measurements
   let shown = 0;
   let firstShownAt = 0; // milliseconds from the navigation to the first frame shown
+  let longest = []; // the animation frames' durations of the first seconds, for measurements
   function animationFrame(timestamp) {
     if (!running) return;
+    const began = performance.now();
     pollPads();
     const result = game._sgFrame(Math.floor(timestamp) >>> 0);
     playCues();
     makeNextSound();
     if (result === 1) show();
-    if (result < 0) {
-      running = false;
-      note('SmallGame has closed. Reload the page to play again.', true);
-      releaseLock();
-      return;
+    if (!launched && game._sgBallLaunched() === 1) {
+      launched = true;
+      showHint();
     }
+    if (replaying && game._sgReplaying() === 0) {
+      replaying = false;
+      showReplaying();
+    }
+    if ((shown & 31) === 0)
+      holdScreen(buttonsShown() && !document.hidden && game._sgGameState() >= 0);
+    if (result < 0) return closed();
+    if (began < 5000) longest.push(performance.now() - began);
     requestAnimationFrame(animationFrame);
   }
   function show() {
@@ -369,37 +839,88 @@
     if (++shown === 1) firstShownAt = done;
   }
 
-  // One game at a time: a second tab waits for the first to close.
+  // EXIT on the title: the game has closed. Its last picture stays, dimmed, with a button
+  // that starts it again in place, from the same save.
+  function closed() {
+    running = false;
+    replaying = false;
+    showReplaying();
+    holdScreen(false);
+    releaseLock();
+    releaseLock = () => {};
+    canvas.classList.add('dimmed');
+    closedBox.hidden = false;
+    showHint();
+    $('play-again').focus({preventScroll: true});
+  }
+  pressed($('play-again'), () => {
+    closedBox.hidden = true;
+    canvas.classList.remove('dimmed');
+    holdTheGame(() => {
+      start(null, null);
+      requestAnimationFrame(animationFrame);
+    });
+  });
+
+  // One game at a time: a second tab waits for the first to close. A browser that refuses
+  // the page its locks (site data blocked) runs the game anyway.
   function holdTheGame(run) {
-    if (!navigator.locks) return run();
+    let ran = false;
+    const runOnce = () => {
+      if (ran) return;
+      ran = true;
+      run();
+    };
+    const refused = () => {
+      progressUnkept();
+      runOnce();
+    };
+    if (!navigator.locks || !navigator.locks.request) return runOnce();
     const held = (lock) => {
       if (!lock) return 'busy';
-      run();
+      runOnce();
       return new Promise((resolve) => { releaseLock = resolve; });
     };
-    navigator.locks.request('smallgame', {ifAvailable: true}, held).then((result) => {
-      if (result !== 'busy') return;
-      note('SmallGame is running in another tab. It starts here when that tab closes.', true);
-      navigator.locks.request('smallgame', held);
-    });
+    try {
+      navigator.locks.request('smallgame', {ifAvailable: true}, held).then((result) => {
+        if (result !== 'busy') return;
+        note('SmallGame is running in another tab. It starts here when that tab closes.',
+             {stay: true, key: 'tabs'});
+        navigator.locks.request('smallgame', held).catch(refused);
+      }, refused);
+    } catch (e) {
+      refused();
+    }
   }
 
-  // The recording to replay from the page's address: ?replay=URL of a file, or
-  // #replay=the text itself.
-  function recordingFromAddress() {
-    const params = new URLSearchParams(location.search);
-    if (location.hash.startsWith('#replay='))
-      return Promise.resolve([decodeURIComponent(location.hash.slice(8)), 'from the address']);
-    const url = params.get('replay');
-    if (!url) return Promise.resolve([null, null]);
-    return fetch(url).then((r) => {
-      if (!r.ok) throw new Error(r.status + ' ' + r.statusText);
-      return r.text();
-    }).then((text) => [text, url], (e) => {
-      note('The recording ' + url + ' cannot be read: ' + e.message);
-      return [null, null];
-    });
+  // Game pads: A is the A button (Space), the d-pad the arrow keys, Start is Enter.
+  const padKeys = {0: 32, 9: 13, 12: 38, 13: 40, 14: 37, 15: 39};
+  const padDown = new Map(); // "pad/button" -> pressed
+  function pollPads() {
+    if (!navigator.getGamepads) return;
+    for (const pad of navigator.getGamepads()) {
+      if (!pad || pad.mapping !== 'standard') continue;
+      for (const [button, vk] of Object.entries(padKeys)) {
+        const down = !!(pad.buttons[button] && pad.buttons[button].pressed);
+        const id = pad.index + '/' + button;
+        if (down === (padDown.get(id) || false)) continue;
+        padDown.set(id, down);
+        if (down) firstGesture();
+        send(down ? message.keyDown : message.keyUp, vk);
+      }
+    }
   }
+
+  // A hidden page or a window in the background has lost the focus.
+  let focused = !document.hidden;
+  function setFocus(now) {
+    if (now === focused) return;
+    focused = now;
+    send(now ? message.focusGained : message.focusLost);
+  }
+  document.addEventListener('visibilitychange', () => setFocus(!document.hidden));
+  window.addEventListener('blur', () => setFocus(false));
+  window.addEventListener('focus', () => setFocus(!document.hidden));
 
   // The test hook: read the page the way a test reads the simulator.
   window.smallgame = {
@@ -424,7 +945,13 @@
       return (performance.now() - began) / n;
     },
     firstFrameShownAt: () => firstShownAt,
+    // The durations of the animation frames of the first 5 seconds, in milliseconds.
+    startFrames: () => longest.slice(),
     running: () => running,
+    replaying: () => replaying,
+    // The notes on the page now, and every note of the visit.
+    notes: () => [...notesBox.querySelectorAll('.note p')].map((p) => p.textContent),
+    noted: () => noted.slice(),
     // The sound: muted, the audio's state (none until the first tap or key), the sounds
     // started, the last of them by name.
     sound: () => ({
@@ -436,33 +963,41 @@
     // The sounds made so far, by name, with the FNV-1a hash of their samples.
     soundHashes: () => {
       const hashes = {};
-      for (let i = 0; i < made; ++i) hashes[textAt(game._sgSoundName(i))] = textAt(game._sgSoundHash(i));
+      for (const sound of samples) if (sound) hashes[sound.name] = sound.hash;
       return hashes;
     },
   };
 
-  window.addEventListener('resize', fit);
-  fit();
+  window.addEventListener('resize', layout);
+  layout();
+  if (!storageWorks()) progressUnkept();
 
   // A new version installs itself in the background; it takes over at once while nobody
   // has played yet, else on the next visit.
   if ('serviceWorker' in navigator) {
     const hadController = !!navigator.serviceWorker.controller;
-    navigator.serviceWorker.register('sw.js').catch(() => {});
-    navigator.serviceWorker.addEventListener('controllerchange', () => {
-      if (!hadController) return;
-      if (!inputSeen) location.reload();
-      else note('A new version of SmallGame is ready: it starts next time.');
-    });
+    try {
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+      navigator.serviceWorker.addEventListener('controllerchange', () => {
+        if (!hadController) return;
+        if (!inputSeen) location.reload();
+        else note('A new version of SmallGame is ready: it starts next time.');
+      });
+    } catch (e) { /* a profile that refuses service workers: no offline play */ }
   }
 
-  createSmallGame({saveFileRead, saveFileWrite, note}).then((module) => {
+  createSmallGame({saveFileRead, saveFileWrite, note: (text) => note(text, {key: 'recording'})}).then((module) => {
     game = module;
+    makeSounds();
+    // The pictures in one task, the game's start in the next: neither holds the page long.
+    game._sgPrepare();
+    return new Promise((resolve) => setTimeout(resolve, 0));
+  }).then(() => {
     return recordingFromAddress();
   }).then(([recording, name]) => {
     holdTheGame(() => {
       start(recording, name);
       requestAnimationFrame(animationFrame);
     });
-  }).catch((e) => note('SmallGame could not start in this browser: ' + e, true));
+  }).catch((e) => note('SmallGame could not start in this browser: ' + e, {stay: true}));
 })();
