@@ -9,6 +9,7 @@
 #include <string>
 
 #include "folder_watch.h"
+#include "game/record_fields.h"
 #include "memory_store.h"
 #include "shell/replay.h"
 #include "sim/simulator.h"
@@ -25,12 +26,13 @@ constexpr uint64_t frameLimit = 50;
     std::abort();
 }
 
-// The record check a replay's record must pass after its load and after every frame.
-// RECORD CHECK: switch on by returning sg::recordAllowed(state) (game/record_fields.h) once
-// the reader checks a recording's `set` against the table of field ranges.
-bool recordPassesCheck(const sg::State& state) {
-    (void)state;
-    return true;
+// The record check a replay's record must pass after its load and after every frame: every
+// field holds a value the game itself can give it (the reader refuses a `set` of any other).
+void checkRecord(const sg::State& state, const char* when, uint64_t frame = 0) {
+    std::string why;
+    if (!sg::recordAllowed(state, why))
+        fault(std::string("the record fails its check ") + when +
+              (frame ? " " + std::to_string(frame) : std::string()) + ": " + why);
 }
 
 // One simulator for every input, restarted after each, with the save file in memory.
@@ -72,14 +74,13 @@ void replay(Fixture& f, const uint8_t* data, size_t size) {
     if (replay.cutAtLine().has_value() != cut)
         fault(cut ? "a cut last line was not reported" : "whole lines were reported as cut");
     sg::Simulator& sim = f.sim;
-    if (!recordPassesCheck(sim.game().state)) fault("the record fails its check after the load");
+    checkRecord(sim.game().state, "after the load");
     uint64_t frames = 0;
     while (replay.advanceFrame(sim.runner(), f.out, f.err)) {
         if (++frames > frameLimit) fault("a recording ran past the frame limit");
-        if (!recordPassesCheck(sim.game().state))
-            fault("the record fails its check after frame " + std::to_string(frames));
+        checkRecord(sim.game().state, "after frame", frames);
     }
-    if (!recordPassesCheck(sim.game().state)) fault("the record fails its check at the end");
+    checkRecord(sim.game().state, "at the end");
     if (sim.framesRun() != frames || frames > frameLimit)
         fault("the frames run and the frames counted differ");
     if (!replay.ended()) fault("a replay stopped before its end without a fault");
