@@ -190,7 +190,7 @@ TEST(Step, AReplayPlaysItsFramesThenThePlayerTakesOver) {
                                   "tap 120 231\n"
                                   "clock 500\n"
                                   "pump\n"
-                                  "set descentBase 0.25\n"
+                                  "set descentBase 0.4\n"
                                   "frame 40\n"
                                   "keydown 38\n"
                                   "move 150 280\n"
@@ -241,7 +241,7 @@ TEST(Step, AReplayPlaysItsFramesThenThePlayerTakesOver) {
     EXPECT_EQ(shell.framesShown, sim.framesRun());
     EXPECT_EQ(frameHash(game->backBuffer), frameHash(sim.game().backBuffer));
     EXPECT_EQ(game->state.pointerX, 150);
-    EXPECT_EQ(game->state.descentBase, 0.25);
+    EXPECT_EQ(game->state.descentBase, 0.4);
 
     // Now the player's input counts, and the recording of it all replays in the simulator.
     platform.queue = {liveMove};
