@@ -1,7 +1,8 @@
 #include "game/record_fields.h"
 
-#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -279,10 +280,20 @@ bool inSpan(const ValueSpan& span, double value) {
     return steps == std::floor(steps);
 }
 
+// The shortest text that reads back as the value (every library has printf's, not every one
+// a floating-point to_chars).
 void appendNumber(std::string& out, double value) {
     char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    out.append(text, result.ptr);
+    if (value == std::floor(value) && std::fabs(value) < 1e15) {
+        std::snprintf(text, sizeof text, "%.0f", value);
+        out += text;
+        return;
+    }
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (std::strtod(text, nullptr) == value || value != value) break;
+    }
+    out += text;
 }
 
 // "gameState takes -2, -1, 1, 50 to 61, not ", or with the element of an array.

@@ -407,7 +407,7 @@ def case_window(root):
         sim_recording = home.path("sim.rec")
         subprocess.run([SIM, "--seed", "5", "--record", sim_recording, "-"], check=True,
                        input="savefile 54 3\nframe 2\ntap 120 231\nframe 2\ntap 128 97\n"
-                             "frame 2\ntap 100 190\nframe 40\nset descentBase 0.5\n"
+                             "frame 2\ntap 100 190\nframe 40\nset descentBase 0.4\n"
                              "keydown 38\nclock 1000\npump\nclock 1010\npump\nclock 1030\n"
                              "pump\nmove 90 280\nframe 60\n",
                        capture_output=True, text=True, timeout=60)

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
+#include "shell/memory_platform.h"
 #include "shell/shell.h"
 #include "support/fake_platform.h"
 
@@ -69,6 +71,19 @@ TEST(Present, EveryLayoutGetsThePixelsTheWalkGives) {
         presentFrame(shell);
         EXPECT_TRUE(platform.memory == expected) << l.what;
     }
+}
+
+// The simulator's and the page's display is memory laid out like the back buffer: after the
+// present it holds the frame as drawn, not turned or mirrored.
+TEST(Present, TheMemoryDisplayHoldsTheFrameAsDrawn) {
+    MemoryPlatform platform("Test,Memory");
+    auto game = std::make_unique<Game>();
+    Shell shell{platform, *game};
+    ASSERT_EQ(startUp(shell), 1);
+    for (int i = 0; i < screenWidth * screenHeight; ++i) game->backBuffer[i] = uint16_t(i * 7 + 1);
+    presentFrame(shell);
+    EXPECT_TRUE(std::equal(std::begin(platform.display), std::end(platform.display),
+                           std::begin(game->backBuffer)));
 }
 
 } // namespace

@@ -108,6 +108,9 @@ TEST(Script, BadLinesSayWhatIsWrongAndQuoteTheWordSafely) {
          "frame",
          "unknown command '\\u{feff}frame'"},
         {"\x1b[31mframe", "unknown command '\\x1b[31mframe'"},
+        {"fr\x7f"
+         "ame",
+         "unknown command 'fr\\x7fame'"},
         {"fr\xff\xfe", "unknown command 'fr\\xff\\xfe'"},
         {"frame " + huge,
          "bad number '7777777777777777777777777777777777777777' (cut short, 5000000 bytes "

@@ -119,6 +119,24 @@ TEST(SimulatorBot, ChoosesThePresetAndStartsAGame) {
     }
 }
 
+// The bot plays only before the frames that run: a pump at a clock where no frame is due
+// gives it no turn, so it neither acts early nor records moves twice.
+TEST(SimulatorBot, ActsOnlyBeforeThePumpsThatRunAFrame) {
+    TempFolder folder;
+    Simulator sim(SimulatorOptions{folder.path, 5});
+    int turns = 0;
+    auto act = sim.runner().beforeFrame;
+    sim.runner().beforeFrame = [&turns, act] {
+        ++turns;
+        act();
+    };
+    std::string script = "bot start easy\n";
+    for (int ms = 1; ms <= 600; ++ms) script += "clock " + std::to_string(ms) + "\npump\npump\n";
+    ASSERT_EQ(runScript(sim, script).status, 0);
+    EXPECT_GT(sim.framesRun(), 20u);
+    EXPECT_EQ(static_cast<uint64_t>(turns), sim.framesRun());
+}
+
 // The bot's look-ahead must see exactly the game: a frame of thinking leaves the record
 // as a real frame does. Checked along a recorded bot game, frame by frame.
 TEST(SimulatorBot, ThinkingAFrameLeavesTheRecordAsRunningIt) {
@@ -156,6 +174,29 @@ TEST(SimulatorBot, ThinkingAFrameLeavesTheRecordAsRunningIt) {
         }
     }
     EXPECT_EQ(compared, 5000);
+}
+
+// Everything that changes the game is recorded, in order, with the frames between; what
+// only looks at it is not.
+TEST(SimulatorRecording, EveryCommandThatChangesTheGameIsRecorded) {
+    TempFolder folder;
+    std::ostringstream recording;
+    SimulatorOptions options{folder.path, 6};
+    options.record = &recording;
+    Simulator sim(options);
+    const std::string changes = "move 10 20\ntap 30 40\nkeydown 38\nkeyup 38\nfocus lost\n"
+                                "focus gained\nset lives 2\nclock 500\npump\nseed 8\n"
+                                "savefile 53 0\n";
+    const std::string looks = "dump lives\nhash\nexpect gameState -1\nsounds\nstats\n";
+    const ScriptRun r = runScript(sim, "frame 2\n" + looks + changes + looks + "frame 3\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    sim.finishRecording();
+    const std::vector<std::string> recorded = lines(recording.str());
+    std::vector<std::string> wanted = {"# smallgame recording 1", "seed 6", "frame 2"};
+    for (const std::string& line : lines(changes)) wanted.push_back(line);
+    wanted.push_back("frame 3");
+    ASSERT_GE(recorded.size(), wanted.size());
+    EXPECT_EQ(std::vector<std::string>(recorded.begin(), recorded.begin() + wanted.size()), wanted);
 }
 
 TEST(SimulatorRecording, ABotGameReplaysFrameForFrameWithoutTheBot) {

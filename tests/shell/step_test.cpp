@@ -13,6 +13,7 @@
 #include "shell/shell.h"
 #include "sim/simulator.h"
 #include "support/fake_platform.h"
+#include "support/save_store_fake.h"
 
 namespace sg {
 namespace {
@@ -189,7 +190,7 @@ TEST(Step, AReplayPlaysItsFramesThenThePlayerTakesOver) {
                                   "tap 120 231\n"
                                   "clock 500\n"
                                   "pump\n"
-                                  "set descentBase 0.25\n"
+                                  "set descentBase 0.4\n"
                                   "frame 40\n"
                                   "keydown 38\n"
                                   "move 150 280\n"
@@ -240,7 +241,7 @@ TEST(Step, AReplayPlaysItsFramesThenThePlayerTakesOver) {
     EXPECT_EQ(shell.framesShown, sim.framesRun());
     EXPECT_EQ(frameHash(game->backBuffer), frameHash(sim.game().backBuffer));
     EXPECT_EQ(game->state.pointerX, 150);
-    EXPECT_EQ(game->state.descentBase, 0.25);
+    EXPECT_EQ(game->state.descentBase, 0.4);
 
     // Now the player's input counts, and the recording of it all replays in the simulator.
     platform.queue = {liveMove};
@@ -257,6 +258,77 @@ TEST(Step, AReplayPlaysItsFramesThenThePlayerTakesOver) {
     EXPECT_EQ(frameHash(check.game().backBuffer), frameHash(game->backBuffer)) << recorded.str();
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
+}
+
+// The ticks at which the frames of a recording of `frames` black frames are shown when the
+// step runs every millisecond.
+std::vector<uint32_t> replayStarts(int32_t interval, uint32_t gap, int frames) {
+    FakePlatform platform;
+    auto game = std::make_unique<Game>();
+    game->state.gameState = 62;
+    game->state.frameInterval = interval;
+    MemorySaveStore store;
+    game->saveStore = &store;
+    Shell shell{platform, *game};
+    shell.minFrameGap = gap;
+    Replay replay;
+    std::istringstream in("# smallgame recording 1\nframe " + std::to_string(frames) + "\n");
+    std::string error;
+    EXPECT_TRUE(replay.load(in, error)) << error;
+    ScriptRunner runner(shell, store);
+    shell.replay = &replay;
+    shell.replayRunner = &runner;
+    std::vector<uint32_t> starts;
+    for (uint32_t now = 1; shell.replay != nullptr && now < 10000; ++now)
+        if (stepShell(shell, now).frameShown) starts.push_back(now);
+    return starts;
+}
+
+// A replay is shown at the pace the game was played at: the live pacer's gaps, counted from
+// its first frame.
+TEST(Step, AReplayKeepsThePaceOfPlay) {
+    struct Case {
+        int32_t interval;
+        uint32_t gap;
+        std::vector<uint32_t> starts;
+    };
+    const Case cases[] = {
+        {25, defaultMinFrameGap, {1, 27, 53, 79}}, // Easy: 26 ms apart
+        {10, defaultMinFrameGap, {1, 12, 23, 34}}, // Normal: 11 ms
+        {0, defaultMinFrameGap, {1, 9, 17, 25}},   // Hard, held back by the cap
+        {0, 0, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(replayStarts(c.interval, c.gap, 4), c.starts)
+            << "interval " << c.interval << ", gap " << c.gap;
+}
+
+// Live input waits while a recording plays, but closing the window still closes it.
+TEST(Step, TheWindowClosesDuringAReplay) {
+    for (const MessageKind closing : {MessageKind::Destroy, MessageKind::Quit}) {
+        FakePlatform platform;
+        auto game = std::make_unique<Game>();
+        game->state.gameState = 62;
+        MemorySaveStore store;
+        game->saveStore = &store;
+        Shell shell{platform, *game};
+        Replay replay;
+        std::istringstream in("# smallgame recording 1\nframe 1000\n");
+        std::string error;
+        ASSERT_TRUE(replay.load(in, error)) << error;
+        ScriptRunner runner(shell, store);
+        shell.replay = &replay;
+        shell.replayRunner = &runner;
+        ASSERT_TRUE(stepShell(shell, 1).running);
+        Message key, close;
+        key.kind = MessageKind::KeyDown;
+        key.wParam = keyUp;
+        close.kind = closing;
+        platform.queue = {key, close};
+        EXPECT_FALSE(stepShell(shell, 100).running) << static_cast<int>(closing);
+        EXPECT_EQ(game->state.keyState[keyUp], 0);
+        EXPECT_EQ(shell.framesShown, 1u);
+    }
 }
 
 } // namespace

@@ -124,6 +124,26 @@ TEST(SoundPlanner, ARallyOfBricksClimbsTheScale) {
     EXPECT_EQ(planner.rally(), 0);
 }
 
+// The rally ends wherever the ball comes back to the player, off any of the paddle's zones
+// included; the walls, the ceiling and a black brick do not end it.
+TEST(SoundPlanner, TheRallyEndsWhenTheBallComesBackToThePlayer) {
+    const Event ends[] = {Event::paddle,      Event::paddleEdge, Event::ballLost,
+                          Event::stageBanner, Event::start,      Event::continueStage};
+    const Event goesOn[] = {Event::wall, Event::ceiling, Event::blackTouch, Event::capsuleLong};
+    for (Event e : ends) {
+        SoundPlanner planner;
+        planner.plan(with({Event::brick}, 3));
+        planner.plan(with({e}));
+        EXPECT_EQ(planner.rally(), 0) << eventNames[static_cast<int>(e)];
+    }
+    for (Event e : goesOn) {
+        SoundPlanner planner;
+        planner.plan(with({Event::brick}, 3));
+        planner.plan(with({e}));
+        EXPECT_EQ(planner.rally(), 3) << eventNames[static_cast<int>(e)];
+    }
+}
+
 TEST(SoundPlanner, AFrameSoundsItsMostTellingEventsEachSoundOnce) {
     struct Case {
         const char* what;
@@ -254,6 +274,44 @@ TEST(Mixer, ManySoundsAtOnceStayInsideFullScale) {
         EXPECT_LT(*hi, 32767);
         EXPECT_GT(*lo, -32768);
     }
+}
+
+// With every voice busy, a new sound takes the voice of the one that has played longest:
+// the mix goes on as if that one had been silent all along.
+TEST(Mixer, ANewSoundTakesTheVoiceOfTheOldest) {
+    const Sound longOnes[] = {Sound::ending,      Sound::gameOver,  Sound::stageClear,
+                              Sound::fieldPassed, Sound::extraBall, Sound::ballLost,
+                              Sound::stage,       Sound::freeze};
+    auto play = [&](int32_t oldestLevel) {
+        Mixer mixer;
+        std::vector<int16_t> out(100);
+        for (int i = 0; i < 8; ++i) {
+            mixer.start(Cue{longOnes[i], i == 0 ? oldestLevel : 256});
+            mixer.mix(out.data(), static_cast<int>(out.size()));
+        }
+        mixer.start(Cue{Sound::rainbow});
+        out.assign(4000, 0);
+        mixer.mix(out.data(), static_cast<int>(out.size()));
+        return out;
+    };
+    EXPECT_TRUE(play(256) == play(0));
+}
+
+// A mixer that has stopped taking cues (a stalled device) keeps the ones waiting, in order,
+// and drops those that find no room.
+TEST(Mixer, ACueThatFindsTheRingFullIsDropped) {
+    auto play = [](int cues) {
+        Mixer mixer;
+        for (int i = 0; i < cues; ++i)
+            mixer.start(Cue{i < 64 ? static_cast<Sound>(i % 32) : Sound::ending});
+        std::vector<int16_t> out(4000);
+        mixer.mix(out.data(), static_cast<int>(out.size()));
+        return out;
+    };
+    const std::vector<int16_t> waiting = play(64);
+    EXPECT_TRUE(waiting != std::vector<int16_t>(4000, 0));
+    EXPECT_TRUE(play(65) == waiting);
+    EXPECT_TRUE(play(80) == waiting);
 }
 
 } // namespace

@@ -1,0 +1,108 @@
+// Recordings: the recorder keeps what it writes on disk as it goes, and the replay reads a
+// recording's edge cases (another system's line ends, nothing after the header, `frame 0`)
+// as the simulator runs them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "shell/recorder.h"
+#include "shell/replay.h"
+#include "shell/script_runner.h"
+#include "support/fake_platform.h"
+#include "support/save_store_fake.h"
+
+namespace sg {
+namespace {
+
+// A session that ends badly (a crash, a kill) keeps every line written before it.
+TEST(Recording, EveryLineIsOnDiskAsSoonAsItIsWritten) {
+    TempFolder folder;
+    const std::string path = folder.file("game.rec");
+    std::ofstream file(path, std::ios::binary);
+    Recorder recorder(file);
+    recorder.writeHeader(3, nullptr);
+    EXPECT_EQ(fileBytes(path), "# smallgame recording 1\nseed 3\n");
+    Command tap;
+    ASSERT_TRUE(commandForMessage(Message{MessageKind::StylusDown, 0, 120, 214}, tap));
+    recorder.write(tap, 0);
+    EXPECT_EQ(fileBytes(path), "# smallgame recording 1\nseed 3\ntap 120 214\n");
+    recorder.write(tap, 5);
+    EXPECT_EQ(fileBytes(path), "# smallgame recording 1\nseed 3\ntap 120 214\nframe 5\n"
+                               "tap 120 214\n");
+    recorder.writeFrames(9);
+    EXPECT_EQ(fileBytes(path), "# smallgame recording 1\nseed 3\ntap 120 214\nframe 5\n"
+                               "tap 120 214\nframe 4\n");
+}
+
+// A recording saved on another system ends its lines with CR LF; its notes read the same.
+TEST(Recording, TheNotedFrameCountAndFinalHashReadWithEitherLineEnd) {
+    for (const char* end : {"\n", "\r\n", " \r\n"}) {
+        const std::string e = end;
+        std::istringstream in("# smallgame recording 1" + e + "frame 2" + e + "# frames 2" + e +
+                              "# final-hash 00ff00ff00ff00ff" + e);
+        Replay replay;
+        std::string error;
+        ASSERT_TRUE(replay.load(in, error)) << error;
+        ASSERT_TRUE(replay.finalHash().has_value()) << "line end " << ::testing::PrintToString(e);
+        EXPECT_EQ(*replay.finalHash(), 0x00ff00ff00ff00ffu);
+        ASSERT_TRUE(replay.notedFrames().has_value()) << "line end " << ::testing::PrintToString(e);
+        EXPECT_EQ(*replay.notedFrames(), 2u);
+    }
+}
+
+struct Replayed {
+    bool loaded = false;
+    std::string error;
+    int advances = 0; // calls of advanceFrame that gave a frame
+    uint64_t frames = 0;
+};
+
+Replayed replay(const std::string& text) {
+    Replayed r;
+    testing::FakePlatform platform;
+    auto game = std::make_unique<Game>();
+    game->state.gameState = 62; // black frames that change nothing
+    MemorySaveStore store;
+    game->saveStore = &store;
+    Shell shell{platform, *game};
+    ScriptRunner runner(shell, store);
+    Replay replay;
+    std::istringstream in(text);
+    r.loaded = replay.load(in, r.error);
+    if (!r.loaded) return r;
+    std::ostringstream out, err;
+    // A runaway count would go on for ever: a few more than any case here asks for is enough.
+    while (r.advances < 20 && replay.advanceFrame(runner, out, err)) ++r.advances;
+    r.frames = shell.framesShown;
+    EXPECT_TRUE(replay.ended());
+    EXPECT_EQ(replay.status(), 0) << err.str();
+    return r;
+}
+
+TEST(Recording, AReplayRunsTheFramesItsLinesAskFor) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int frames;
+    };
+    const Case cases[] = {
+        {"the header alone: a session closed at once", "# smallgame recording 1\n", 0},
+        {"and with its notes", "# smallgame recording 1\n# frames 0\n", 0},
+        {"frame 0 runs none", "# smallgame recording 1\nframe 0\ntap 1 2\nframe 0\n", 0},
+        {"and none between others", "# smallgame recording 1\nframe 2\nframe 0\nframe 3\n", 5},
+        {"a pump runs one when due", "# smallgame recording 1\nclock 100\npump\npump\n", 1},
+    };
+    for (const Case& c : cases) {
+        const Replayed r = replay(c.text);
+        ASSERT_TRUE(r.loaded) << c.what << ": " << r.error;
+        EXPECT_EQ(r.frames, static_cast<uint64_t>(c.frames)) << c.what;
+        EXPECT_EQ(r.advances, c.frames) << c.what;
+    }
+    EXPECT_FALSE(replay("").loaded);
+}
+
+} // namespace
+} // namespace sg
