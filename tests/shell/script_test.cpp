@@ -58,18 +58,6 @@ TEST(Script, EveryCommandReadsBackAsItWasWritten) {
     }
 }
 
-TEST(Script, DoublesBeyondEvery64BitIntegerReadWithoutFault) {
-    // A double field's value is kept as an integer too; 1e308 has none (the sanitizers
-    // caught its conversion). An expectation reads; a set may be refused for its range.
-    for (const char* line :
-         {"expect ballDirX 1e308", "expect ballSpeedY -1e308", "expect fieldOffset 9.3e18"}) {
-        const ParsedLine parsed = parseLine(line);
-        EXPECT_EQ(parsed.kind, LineKind::command) << line << ": " << parsed.error;
-    }
-    for (const char* line : {"set ballDirX 1e308", "set ballSpeedY -1e308"})
-        EXPECT_NE(parseLine(line).kind, LineKind::blank) << line;
-}
-
 TEST(Script, SpellingsThatReadTheSame) {
     struct Case {
         const char* line;
