@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "shell/sdl/options.h"
+#include "desktop/options.h"
 
 namespace sg {
 namespace {

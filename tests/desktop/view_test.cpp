@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/sdl/view.h"
+#include "desktop/view.h"
 
 namespace sg {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/keys.h"
-#include "shell/sdl/sdl_platform.h"
+#include "desktop/sdl_platform.h"
 #include "shell/shell.h"
 #include "sim/simulator.h"
 #include "support/fake_platform.h"

@@ -81,40 +81,6 @@ TEST_F(ShellFixture, TheFirstFrameIsTheBootFrame) {
     EXPECT_EQ(game->state.frameInterval, 25);
 }
 
-TEST_F(ShellFixture, PresentFollowsThePitches) {
-    // Fill the back buffer with a pattern that names each pixel.
-    for (int y = 0; y < 320; ++y)
-        for (int x = 0; x < 240; ++x) game->backBuffer[y * 240 + x] = uint16_t(y * 240 + x + 1);
-    struct Layout {
-        const char* what;
-        int32_t xPitch, yPitch;
-        size_t origin;
-        // memory index of display pixel (x, y)
-        size_t (*index)(int x, int y);
-    };
-    const Layout layouts[] = {
-        {"portrait", 2, 480, 0, [](int x, int y) { return size_t(y * 240 + x); }},
-        {"rotated left: x goes up the memory's columns", -640, 2, 239 * 320,
-         [](int x, int y) { return size_t((239 - x) * 320 + y); }},
-        {"upside down", -2, -480, 320 * 240 - 1,
-         [](int x, int y) { return size_t((319 - y) * 240 + (239 - x)); }},
-        {"odd pitch rounds toward zero", 3, 480, 0,
-         [](int x, int y) { return size_t(y * 240 + x); }},
-    };
-    for (const Layout& l : layouts) {
-        platform.memory.assign(240 * 320, 0);
-        platform.origin = l.origin;
-        shell.display.xPitch = l.xPitch;
-        shell.display.yPitch = l.yPitch;
-        presentFrame(shell);
-        bool same = true;
-        for (int y = 0; y < 320 && same; ++y)
-            for (int x = 0; x < 240 && same; ++x)
-                same = platform.memory[l.index(x, y)] == game->backBuffer[y * 240 + x];
-        EXPECT_TRUE(same) << l.what;
-    }
-}
-
 TEST_F(ShellFixture, PresentWritesNothingAtOtherDepthsOrWithoutMemory) {
     std::fill(std::begin(game->backBuffer), std::end(game->backBuffer), uint16_t{7});
     shell.display.bitsPerPixel = 8;

@@ -1,4 +1,4 @@
-#include "shell/sdl/sdl_platform.h"
+#include "desktop/sdl_platform.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -9,11 +9,11 @@
 
 #include "game/keys.h"
 #include "png/png.h"
-#include "shell/sdl/display_guard.h"
-#include "shell/sdl/folders.h"
-#include "shell/sdl/quiet_stderr.h"
-#include "shell/sdl/view.h"
-#include "shell/sdl/window_icon.h"
+#include "desktop/display_guard.h"
+#include "desktop/folders.h"
+#include "desktop/quiet_stderr.h"
+#include "desktop/view.h"
+#include "desktop/window_icon.h"
 
 namespace sg {
 

@@ -1,5 +1,5 @@
-#include "shell/sdl/audio.h"
-#include "shell/sdl/quiet_stderr.h"
+#include "desktop/audio.h"
+#include "desktop/quiet_stderr.h"
 
 #include <SDL.h>
 #include <cstdio>

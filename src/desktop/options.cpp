@@ -1,4 +1,4 @@
-#include "shell/sdl/options.h"
+#include "desktop/options.h"
 
 #include "shell/script.h"
 

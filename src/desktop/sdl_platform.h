@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "shell/save_dir.h"
-#include "shell/sdl/audio.h"
-#include "shell/sdl/options.h"
-#include "shell/sdl/settings.h"
-#include "shell/sdl/single_instance.h"
+#include "desktop/audio.h"
+#include "desktop/options.h"
+#include "desktop/settings.h"
+#include "desktop/single_instance.h"
 #include "shell/shell.h"
 
 struct SDL_Window;

@@ -1,4 +1,4 @@
-#include "shell/sdl/single_instance.h"
+#include "desktop/single_instance.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "shell/sdl/display_guard.h"
+#include "desktop/display_guard.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -1,4 +1,4 @@
-#include "shell/sdl/window_icon.h"
+#include "desktop/window_icon.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

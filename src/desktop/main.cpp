@@ -17,11 +17,11 @@
 #include "shell/recorder.h"
 #include "shell/replay.h"
 #include "shell/save_dir.h"
-#include "shell/sdl/display_guard.h"
-#include "shell/sdl/folders.h"
-#include "shell/sdl/options.h"
-#include "shell/sdl/sdl_platform.h"
-#include "shell/sdl/settings.h"
+#include "desktop/display_guard.h"
+#include "desktop/folders.h"
+#include "desktop/options.h"
+#include "desktop/sdl_platform.h"
+#include "desktop/settings.h"
 #include "shell/shell.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/sdl/folders.h"
+#include "desktop/folders.h"
 
 #include <cstdlib>
 #include <ctime>

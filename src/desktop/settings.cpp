@@ -1,4 +1,4 @@
-#include "shell/sdl/settings.h"
+#include "desktop/settings.h"
 
 #include <charconv>
 #include <cstdint>
