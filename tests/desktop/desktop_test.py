@@ -251,6 +251,9 @@ def case_options(root):
     bad_recording = home.path("bad.rec")
     with open(bad_recording, "w") as f:
         f.write("# smallgame recording 1\nseed 1\nframe 3\nbot on\n")
+    set_recording = home.path("set.rec")
+    with open(set_recording, "w") as f:
+        f.write("# smallgame recording 1\nseed 1\nframe 3\nset frameInterval -1\nframe 3\n")
     bad = [
         (["--scale", "0"], "--scale"), (["--scale", "x"], "--scale"), (["--scale"], "--scale"),
         (["--scale", "17"], "--scale"), (["--max-fps", "-1"], "--max-fps"),
@@ -259,6 +262,7 @@ def case_options(root):
         (["--quit-after-frames", "0"], "--quit-after-frames"), (["--bogus"], "--bogus"),
         (["--fullscreen=yes"], "--fullscreen"), (["--save-dir", ""], "--save-dir"),
         (["--replay", bad_recording], "line 4"),
+        (["--replay", set_recording], "frameInterval takes 0, 10, 25, not -1"),
         (["--replay", home.path("missing.rec")], "missing.rec"),
         (["--replay", home.path("home")], "cannot read"),   # a folder
         (["--replay", empty_recording], "it is empty"),
@@ -278,7 +282,7 @@ def case_options(root):
               "%s: no control characters reach the terminal: %r" % (args, r.stderr))
 
     # Both readers of recordings give a bad one the same verdict, in the same words.
-    for bad_file in (bad_recording, empty_recording, junk_recording):
+    for bad_file in (bad_recording, empty_recording, junk_recording, set_recording):
         game = run("--replay", bad_file)
         sim = subprocess.run([SIM, "--check", bad_file], capture_output=True, text=True,
                              timeout=60)
@@ -554,6 +558,16 @@ def case_hostile(root):
             lost = [l for l in run.err().splitlines() if "could not be saved" in l]
             check(len(lost) == 1 and named in lost[0],
                   "%s: one line names where the save was lost: %r" % (name, run.err()))
+
+        # A recording cut within its last line: that part is not read, and the replay's end
+        # says where it was cut.
+        cut = home.path("cut.rec")
+        with open(cut, "w") as f:
+            f.write("# smallgame recording 1\nseed 1\nframe 30\nframe 1")
+        replay = Game(home, "--scale", "1", "--replay", cut, "--quit-after-frames", "40")
+        check(replay.proc.wait(timeout=120) == 0, "a cut recording replays: " + replay.err())
+        check("after 30 frames; the recording was cut short at line 4" in replay.out(),
+              "the end of a cut replay says where it was cut: " + replay.out())
 
         # A replay shorter than the frames asked for: the player takes over, and the frames
         # of both count.

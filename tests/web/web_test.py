@@ -458,6 +458,33 @@ def case_replays(server):
                 check(a == b, '%s: frame %d is %s in the page, %s natively' % (name, i + 1, a, b))
             check(got['hash'] == got['finalHash'], '%s: not on its final hash' % name)
             print('%s: %d frames, the same in the page' % (name, len(hashes)))
+        # Hostile recordings: the page's reader gives each the simulator's verdict in the
+        # simulator's words, before anything runs; an error's words arrive as valid JSON.
+        head = '# smallgame recording 1\nseed 5\nframe 5\n'
+        hostile = [
+            ('png', head + 'png /tmp/victim\nframe 5\n', 'error',
+             "line 4: 'png' is a command of the simulator's own scripts, not of a recording"),
+            ('set', head + 'set gameState 62\nframe 5\n', 'error',
+             'line 4: a value the game never gives: gameState takes -2, -1, 1, 50 to 61, not 62'),
+            ('hash', head + '# final-hash 8856201\n', 'error',
+             "line 4: malformed final hash '8856201': it must be 16 hex digits"),
+            ('quotes', head + 'bogus"\\\x01\n', 'error', 'line 4: unknown command'),
+            ('cut', head + 'frame 1', 'cutAtLine', 4),
+        ]
+        folder = tempfile.mkdtemp()
+        for name, text, field, want in hostile:
+            got = driver.execute_script('return smallgame.check(arguments[0], false)', text)
+            check(field in got and (got[field] == want or str(want) in str(got[field])),
+                  '%s: %r, not %s %r' % (name, got, field, want))
+            with open(os.path.join(folder, 'r.sim'), 'w') as f:
+                f.write(text)
+            native = subprocess.run([SIM, '--check', os.path.join(folder, 'r.sim')],
+                                    capture_output=True, text=True)
+            if field == 'error':
+                check(native.returncode == 2 and got['error'] in native.stderr,
+                      '%s: the page says %r, the simulator %r' % (name, got, native.stderr))
+        check(not os.path.exists('/tmp/victim'), 'a recording wrote a file')
+        shutil.rmtree(folder)
         # Through the address, at the game's pace, with live input ignored meanwhile.
         driver.get(server.url + '?replay=replays/hard-game-over.sim')
         wait_for('the replay to start', lambda: frames(driver) > 2)
