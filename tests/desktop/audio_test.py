@@ -16,12 +16,11 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_test import (GAME, Failure, Game, Home, Xvfb, audio_onsets, check, skip,  # noqa: E402
-                          wait_for, xdotool)
+from desktop_test import (GAME, Game, Home, Xvfb, audio_onsets, check, run_case,  # noqa: E402
+                          skip, wait_for, xdotool)
 
 RATE = 48000  # what the game asks of a device; SDL's disk driver keeps it
 # The sounds are made at 22050 samples a second: nothing of theirs is above 11025 Hz. What
@@ -126,19 +125,7 @@ CASES = {"quality": case_quality, "mute": case_mute}
 
 
 def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in CASES:
-        print(__doc__)
-        return 2
-    root = tempfile.mkdtemp(prefix="smallgame-audio-")
-    try:
-        CASES[sys.argv[1]](root)
-    except Failure as failure:
-        print("FAIL: %s" % failure)
-        return 1
-    finally:
-        shutil.rmtree(root, ignore_errors=True)
-    print("ok")
-    return 0
+    return run_case(CASES, __doc__, "smallgame-audio-")
 
 
 if __name__ == "__main__":

@@ -855,13 +855,15 @@ CASES = {"options": case_options, "window": case_window, "start": case_start,
          "screen": case_screen, "close": case_close, "sound": case_sound}
 
 
-def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in CASES:
-        print(__doc__)
+def run_case(cases, doc, prefix):
+    """Runs the case named on the command line in a temporary folder of its own: 0 when it
+    holds, 1 when it fails (one line says why), 2 for no such case."""
+    if len(sys.argv) != 2 or sys.argv[1] not in cases:
+        print(doc)
         return 2
-    root = tempfile.mkdtemp(prefix="smallgame-desktop-")
+    root = tempfile.mkdtemp(prefix=prefix)
     try:
-        CASES[sys.argv[1]](root)
+        cases[sys.argv[1]](root)
     except Failure as failure:
         print("FAIL: %s" % failure)
         return 1
@@ -869,6 +871,10 @@ def main():
         shutil.rmtree(root, ignore_errors=True)
     print("ok")
     return 0
+
+
+def main():
+    return run_case(CASES, __doc__, "smallgame-desktop-")
 
 
 if __name__ == "__main__":
