@@ -11,38 +11,20 @@
 
 #include <SDL.h>
 
+#include "desktop/display_guard.h"
+#include "desktop/folders.h"
+#include "desktop/options.h"
+#include "desktop/sdl_platform.h"
+#include "desktop/settings.h"
 #include "game/game.h"
 #include "png/png.h"
 #include "shell/frame_hash.h"
 #include "shell/recorder.h"
 #include "shell/replay.h"
 #include "shell/save_dir.h"
-#include "desktop/display_guard.h"
-#include "desktop/folders.h"
-#include "desktop/options.h"
-#include "desktop/sdl_platform.h"
-#include "desktop/settings.h"
 #include "shell/shell.h"
 
 namespace {
-
-// A folder of its own for a replay's save file, so a replay never touches the player's.
-struct TemporaryFolder {
-    std::string path;
-    ~TemporaryFolder() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-    bool make() {
-        std::error_code ec;
-        std::string pattern =
-            (std::filesystem::temp_directory_path(ec) / "smallgame-replay.XXXXXX").string();
-        if (ec) pattern = "/tmp/smallgame-replay.XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) return false;
-        path = pattern;
-        return true;
-    }
-};
 
 // The save file in its folder, and one line on standard error the first time a save is lost:
 // the game goes on as if it had been written, but the player should know.
@@ -109,14 +91,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    TemporaryFolder replayFolder;
+    // A folder of its own for a replay's save file, so a replay never touches the player's.
+    sg::TemporaryFolder replayFolder;
     std::string saveFolder = options.saveDir;
     if (saveFolder.empty() && replay) {
-        if (!replayFolder.make()) {
+        if (!replayFolder.make("smallgame-replay")) {
             std::fprintf(stderr, "smallgame: cannot make a folder for the replay's save file\n");
             return 1;
         }
-        saveFolder = replayFolder.path;
+        saveFolder = replayFolder.path();
     }
     if (saveFolder.empty()) saveFolder = sg::defaultSaveFolder();
     if (saveFolder.empty()) {

@@ -83,8 +83,7 @@ bool isInput(MessageKind kind) {
 uint32_t msUntilReplayFrame(const Shell& shell, uint32_t now) {
     if (shell.framesShown == 0) return 0;
     const uint32_t elapsed = now - shell.lastShownTick;
-    const uint64_t wait = std::max<uint64_t>(
-        uint64_t{static_cast<uint32_t>(shell.game.state.frameInterval)} + 1, shell.minFrameGap);
+    const uint64_t wait = frameGap(shell.game.state.frameInterval, shell.minFrameGap);
     return elapsed >= wait ? 0 : static_cast<uint32_t>(wait - elapsed);
 }
 
@@ -232,8 +231,7 @@ bool frameTick(Shell& shell) {
 uint32_t msUntilNextFrameAt(const Shell& shell, uint32_t now) {
     const State& s = shell.game.state;
     const uint32_t elapsed = now - s.lastFrameTick;
-    const uint64_t wait = std::max<uint64_t>(
-        static_cast<uint64_t>(static_cast<uint32_t>(s.frameInterval)) + 1, shell.minFrameGap);
+    const uint64_t wait = frameGap(s.frameInterval, shell.minFrameGap);
     return elapsed >= wait ? 0 : static_cast<uint32_t>(wait - elapsed);
 }
 

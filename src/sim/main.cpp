@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/replay.h"
+#include "shell/save_dir.h"
 #include "sim/simulator.h"
 
 namespace {
@@ -135,17 +136,13 @@ int main(int argc, char** argv) {
 
     // The simulator never touches the player's own save: by default it gets a new
     // empty folder, removed at exit.
-    std::string temporary;
+    sg::TemporaryFolder temporary;
     if (options.saveDir.empty()) {
-        std::error_code ec;
-        std::string pattern =
-            (std::filesystem::temp_directory_path(ec) / "smallgame-sim.XXXXXX").string();
-        if (ec) pattern = "/tmp/smallgame-sim.XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
+        if (!temporary.make("smallgame-sim")) {
             std::fprintf(stderr, "smallgame-sim: cannot make a temporary save folder\n");
             return 1;
         }
-        temporary = options.saveDir = pattern;
+        options.saveDir = temporary.path();
     }
 
     int status = 0;
@@ -243,9 +240,5 @@ int main(int argc, char** argv) {
         }
     }
     std::cout.flush();
-    if (!temporary.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(temporary, ec);
-    }
     return status;
 }

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "png/png.h"
+#include "shell/shell.h"
 #include "sound/mixer.h"
 #include "sound/wav_file.h"
 
@@ -39,9 +40,8 @@ struct Simulator::SoundTrack {
         mixer.start(planner.plan(game.events));
         // The pacer's gap after this frame, as a front end keeps it (a hand-set interval is
         // held to a second).
-        const uint32_t interval = static_cast<uint32_t>(game.state.frameInterval);
         elapsedMs +=
-            std::clamp<uint32_t>(interval < 1000 ? interval + 1 : 1000, defaultMinFrameGap, 1000);
+            std::min<uint64_t>(frameGap(game.state.frameInterval, defaultMinFrameGap), 1000);
         mixUntil(elapsedMs * soundSampleRate / 1000);
     }
     bool finish() {

@@ -18,6 +18,7 @@
 #include "game/game.h"
 #include "game/record_fields.h"
 #include "game/state.h"
+#include "gfx/rgb565.h"
 #include "shell/frame_hash.h"
 #include "shell/memory_platform.h"
 #include "shell/recorder.h"
@@ -151,13 +152,11 @@ std::string recordingTooLarge(const char* recordingText) {
     return "";
 }
 
-// Widens each 5- or 6-bit channel by repeating its top bits, as the desktop's picture does.
+// The frame as the canvas's RGBA bytes (little-endian: red first).
 void convertFrame(const uint16_t* from) {
     for (int i = 0; i < screenWidth * screenHeight; ++i) {
-        const uint32_t p = from[i];
-        const uint32_t r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-        rgba[i] =
-            0xff000000u | (b << 3 | b >> 2) << 16 | (g << 2 | g >> 4) << 8 | (r << 3 | r >> 2);
+        const Rgb888 c = widen565(from[i]);
+        rgba[i] = 0xff000000u | uint32_t{c.b} << 16 | uint32_t{c.g} << 8 | c.r;
     }
 }
 
@@ -210,8 +209,8 @@ EMSCRIPTEN_KEEPALIVE const char* sgStart(uint32_t seed, const char* recordingTex
             pageCues[pageCueCount++] = {static_cast<int32_t>(cues.cue[i].sound), cues.cue[i].level,
                                         static_cast<int32_t>(pageCueMs)};
         // The frames of one animation frame come this far apart at the game's own pace.
-        pageCueMs += std::max<uint32_t>(static_cast<uint32_t>(game.state.frameInterval) + 1,
-                                        raw->shell->minFrameGap);
+        pageCueMs +=
+            static_cast<uint32_t>(frameGap(game.state.frameInterval, raw->shell->minFrameGap));
     };
     s->running = true;
     session = std::move(s);
@@ -328,14 +327,11 @@ EMSCRIPTEN_KEEPALIVE const int16_t* sgSoundSamples(int sound) {
 // The FNV-1a hash of a made sound's samples (two bytes each, little-endian), for the tests
 // to compare with the desktop's files.
 EMSCRIPTEN_KEEPALIVE const char* sgSoundHash(int sound) {
-    uint64_t h = 14695981039346656037ull;
-    if (sound >= 0 && sound < soundCount)
-        for (int16_t v : madeSounds[sound])
-            for (int b = 0; b < 2; ++b) {
-                h ^= static_cast<uint16_t>(v) >> (8 * b) & 0xff;
-                h *= 1099511628211ull;
-            }
-    return handOut(hexHash(h));
+    if (sound < 0 || sound >= soundCount) return handOut(hexHash(fnv1a16(nullptr, 0)));
+    const std::vector<int16_t>& samples = madeSounds[sound];
+    // A sample's bytes are its unsigned twin's: the same two's complement bits.
+    return handOut(
+        hexHash(fnv1a16(reinterpret_cast<const uint16_t*>(samples.data()), samples.size())));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* sgSoundName(int sound) {
