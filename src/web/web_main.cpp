@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "busy_frame.h"
 #include "flow/flow.h"
 #include "game/game.h"
 #include "game/record_fields.h"
@@ -29,6 +28,7 @@
 #include "sound/cues.h"
 #include "sound/sounds.h"
 #include "sound/synth.h"
+#include "web/web_page.h"
 
 // The save file in the browser's storage, and the note the page shows; both in page.js.
 EM_JS(int, sgStorageRead, (uint8_t * buffer, int capacity),
@@ -37,61 +37,14 @@ EM_JS(int, sgStorageWrite, (const uint8_t* data, int size),
       { return Module.saveFileWrite(data, size); });
 EM_JS(void, sgNote, (const char* text), { Module.note(UTF8ToString(text)); });
 
-namespace sg {
+namespace sg::web {
 namespace {
-
-// What the page says it is: never the one device start-up treats apart.
-constexpr const char* webOemInfo = "SmallGame,browser";
-
-// The page feeds the queue and the clock; the step presents into the display.
-class WebPlatform : public MemoryPlatform {
-  public:
-    WebPlatform() : MemoryPlatform(webOemInfo) {}
-    bool presented = false; // a frame reached the display since the page last looked
-    void endDraw() override { presented = true; }
-};
 
 // The save file in the browser's storage (page.js keeps its bytes, written whole).
 class BrowserSaveStore : public SaveStore {
   public:
     int read(uint8_t* buffer, int capacity) override { return sgStorageRead(buffer, capacity); }
     bool write(const uint8_t* data, int size) override { return sgStorageWrite(data, size) != 0; }
-};
-
-// A save file in memory: a replay keeps its own, so it never touches the player's.
-class MemorySaveStore : public SaveStore {
-  public:
-    int read(uint8_t* buffer, int capacity) override {
-        if (!exists_) return -1;
-        const int n = std::min(capacity, static_cast<int>(bytes_.size()));
-        std::copy(bytes_.begin(), bytes_.begin() + n, buffer);
-        return n;
-    }
-    bool write(const uint8_t* data, int size) override {
-        bytes_.assign(data, data + size);
-        exists_ = true;
-        return true;
-    }
-
-  private:
-    std::vector<uint8_t> bytes_;
-    bool exists_ = false;
-};
-
-// One game in the page: the game, its shell and what feeds it.
-struct Session {
-    WebPlatform platform;
-    std::unique_ptr<Game> game = std::make_unique<Game>();
-    std::unique_ptr<SaveStore> store;
-    std::unique_ptr<Shell> shell;
-    std::unique_ptr<ScriptRunner> runner;
-    std::unique_ptr<Replay> replay;
-    std::ostringstream recording;
-    std::unique_ptr<Recorder> recorder;
-    uint32_t since = 0; // the tick of the last animation frame
-    bool started = false;
-    bool running = false;
-    SoundPlanner planner;
 };
 
 // The sounds of the frames one animation frame ran, for the page to play: the sound, its
@@ -104,15 +57,7 @@ PageCue pageCues[pageCueLimit];
 int pageCueCount = 0;
 uint32_t pageCueMs = 0; // the time of the next frame, from the first of this animation frame
 
-std::unique_ptr<Session> session;
-// The frame as the canvas takes it: RGBA, 8 bits a channel.
-std::vector<uint32_t> rgba(screenWidth* screenHeight, 0xff000000u);
 std::string text; // the last string handed to the page
-
-const char* handOut(std::string s) {
-    text = std::move(s);
-    return text.c_str();
-}
 
 // The replay has run out: say how its last frame compares with the recording's.
 void replayEnded(Session& s) {
@@ -152,6 +97,17 @@ std::string recordingTooLarge(const char* recordingText) {
     return "";
 }
 
+} // namespace
+
+std::unique_ptr<Session> session;
+// The frame as the canvas takes it: RGBA, 8 bits a channel.
+std::vector<uint32_t> rgba(screenWidth* screenHeight, 0xff000000u);
+
+const char* handOut(std::string s) {
+    text = std::move(s);
+    return text.c_str();
+}
+
 // The frame as the canvas's RGBA bytes (little-endian: red first).
 void convertFrame(const uint16_t* from) {
     for (int i = 0; i < screenWidth * screenHeight; ++i) {
@@ -160,10 +116,10 @@ void convertFrame(const uint16_t* from) {
     }
 }
 
-} // namespace
-} // namespace sg
+} // namespace sg::web
 
 using namespace sg;
+using namespace sg::web;
 
 extern "C" {
 
@@ -342,34 +298,6 @@ EMSCRIPTEN_KEEPALIVE int sgSoundLength(int sound) {
     return sound >= 0 && sound < soundCount ? static_cast<int>(madeSounds[sound].size()) : 0;
 }
 
-// Converts the frame on the display again, for timing the conversion alone.
-EMSCRIPTEN_KEEPALIVE void sgConvert() {
-    if (session) convertFrame(session->platform.display);
-}
-
-// The test hooks: frames run, the back buffer's hash, the record's fields.
-EMSCRIPTEN_KEEPALIVE double sgFrameCount() {
-    return session ? static_cast<double>(session->shell->framesShown) : 0;
-}
-
-EMSCRIPTEN_KEEPALIVE const char* sgHash() {
-    return handOut(session ? hexHash(frameHash(session->game->backBuffer)) : "");
-}
-
-// names: field names separated by spaces (all of them when empty). An unknown name gives
-// an empty string.
-EMSCRIPTEN_KEEPALIVE const char* sgDump(const char* names) {
-    if (!session) return handOut("");
-    std::vector<const FieldInfo*> fields;
-    std::istringstream in(names);
-    for (std::string name; in >> name;) {
-        const FieldInfo* f = findField(name);
-        if (f == nullptr) return handOut("");
-        fields.push_back(f);
-    }
-    return handOut(dumpJson(session->game->state, fields));
-}
-
 // The session so far as a recording, ending like a finished one with the frame count and
 // the hash of the frame shown last, so `smallgame-sim --check` can compare it.
 EMSCRIPTEN_KEEPALIVE const char* sgRecording() {
@@ -378,53 +306,6 @@ EMSCRIPTEN_KEEPALIVE const char* sgRecording() {
     s.recorder->writeFrames(s.shell->framesShown);
     return handOut(s.recording.str() + "# frames " + std::to_string(s.shell->framesShown) +
                    "\n# final-hash " + hexHash(frameHash(s.game->backBuffer)) + "\n");
-}
-
-// Replays a recording apart from the page's game, as fast as it runs, as `smallgame-sim
-// --check` does: one line of JSON with its frames, the final hash it notes, and the hash of
-// every frame (when `everyFrame`), or the error.
-EMSCRIPTEN_KEEPALIVE const char* sgCheck(const char* recordingText, int everyFrame) {
-    Replay replay;
-    std::istringstream in(recordingText);
-    std::string error;
-    if (!replay.load(in, error)) return handOut("{\"error\":" + jsonString(error) + "}");
-    WebPlatform platform;
-    auto game = std::make_unique<Game>();
-    MemorySaveStore store;
-    game->saveStore = &store;
-    game->images = &builtInImages();
-    Shell shell(platform, *game);
-    startUp(shell);
-    ScriptRunner runner(shell, store);
-    std::vector<uint64_t> hashes;
-    if (everyFrame) runner.frameHashes = &hashes;
-    std::ostringstream out, err;
-    while (replay.advanceFrame(runner, out, err)) {
-    }
-    std::string json = "{\"frames\":" + std::to_string(shell.framesShown) +
-                       ",\"status\":" + std::to_string(replay.status()) + ",\"hash\":\"" +
-                       hexHash(frameHash(game->backBuffer)) + "\"";
-    if (replay.finalHash()) json += ",\"finalHash\":\"" + hexHash(*replay.finalHash()) + "\"";
-    if (replay.cutAtLine()) json += ",\"cutAtLine\":" + std::to_string(*replay.cutAtLine());
-    json += ",\"hashes\":[";
-    for (size_t i = 0; i < hashes.size(); ++i)
-        json += (i ? ",\"" : "\"") + hexHash(hashes[i]) + "\"";
-    return handOut(json + "]}");
-}
-
-// Times `frames` runs of one busy play frame in this build, and returns the milliseconds
-// they took in all: smallgame-bench's BM_PlayFrame, the same busy frame.
-EMSCRIPTEN_KEEPALIVE double sgBenchPlayFrames(int frames) {
-    auto game = std::make_unique<Game>();
-    State& s = game->state;
-    const State start = busyPlayRecord(*game);
-    const double began = emscripten_get_now();
-    for (int i = 0; i < frames; ++i) {
-        s = start;
-        runFrame(*game);
-    }
-    const double took = emscripten_get_now() - began;
-    return wasBusy(s) ? took : -1;
 }
 
 } // extern "C"
