@@ -22,6 +22,7 @@
 #include "shell/recorder.h"
 #include "shell/replay.h"
 #include "shell/save_dir.h"
+#include "shell/session.h"
 #include "shell/shell.h"
 
 namespace {
@@ -165,11 +166,7 @@ int main(int argc, char** argv) {
                 return false;
             }
             recorder = std::make_unique<sg::Recorder>(recording);
-            std::vector<uint8_t> bytes(sg::saveFileTextLimit);
-            const int got = store.read(bytes.data(), static_cast<int>(bytes.size()));
-            bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
-            recorder->writeHeader(seed, got >= 0 ? &bytes : nullptr);
-            shell.recorder = recorder.get();
+            sg::startRecording(shell, *recorder, store, seed);
             return true;
         };
     }

@@ -9,6 +9,7 @@
 #include "game/keys.h"
 #include "shell/recorder.h"
 #include "shell/replay.h"
+#include "shell/session.h"
 
 namespace sg {
 
@@ -100,11 +101,7 @@ StepResult stepShell(Shell& shell, uint32_t now) {
             return result;
         }
         if (shell.replay != nullptr && isInput(message.kind)) continue; // the replay plays
-        if (shell.recorder != nullptr) {
-            Command c;
-            if (commandForMessage(message, c)) shell.recorder->write(c, shell.framesShown);
-        }
-        windowProc(shell, message);
+        deliver(shell, message);
         // A destroyed window has posted its quit, which comes before anything else waiting.
         if (shell.quitPosted) {
             shell.quitPosted = false;

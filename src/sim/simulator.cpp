@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "png/png.h"
+#include "shell/session.h"
 #include "shell/shell.h"
 #include "sound/mixer.h"
 #include "sound/wav_file.h"
@@ -84,20 +85,14 @@ Simulator::Simulator(const SimulatorOptions& options)
     }
     if (options.record) {
         recorder_ = std::make_unique<Recorder>(*options.record);
-        shell_->recorder = recorder_.get();
-        std::vector<uint8_t> bytes(saveFileTextLimit);
-        const int n = store_->read(bytes.data(), static_cast<int>(bytes.size()));
-        bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
-        recorder_->writeHeader(options.seed, n >= 0 ? &bytes : nullptr);
+        startRecording(*shell_, *recorder_, *store_, options.seed);
     }
 }
 
 Simulator::~Simulator() = default;
 
 void Simulator::send(const Message& m) {
-    Command c;
-    if (recorder_ && commandForMessage(m, c)) recorder_->write(c, shell_->framesShown);
-    windowProc(*shell_, m);
+    deliver(*shell_, m);
 }
 
 bool Simulator::finishSoundTrack() {

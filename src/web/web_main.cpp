@@ -24,6 +24,7 @@
 #include "shell/replay.h"
 #include "shell/script.h"
 #include "shell/script_runner.h"
+#include "shell/session.h"
 #include "shell/shell.h"
 #include "sound/cues.h"
 #include "sound/sounds.h"
@@ -147,11 +148,7 @@ EMSCRIPTEN_KEEPALIVE const char* sgStart(uint32_t seed, const char* recordingTex
     s->runner = std::make_unique<ScriptRunner>(*s->shell, *s->store);
     if (startUp(*s->shell) == 0) return handOut("the game could not start");
     s->recorder = std::make_unique<Recorder>(s->recording);
-    std::vector<uint8_t> bytes(saveFileTextLimit);
-    const int got = s->store->read(bytes.data(), static_cast<int>(bytes.size()));
-    bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    s->recorder->writeHeader(seed, got >= 0 ? &bytes : nullptr);
-    s->shell->recorder = s->recorder.get();
+    startRecording(*s->shell, *s->recorder, *s->store, seed);
     if (replaying) {
         s->shell->replay = s->replay.get();
         s->shell->replayRunner = s->runner.get();
