@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
+#include <memory>
 
 #include "game/game.h"
 #include "shell/recorder.h"
+#include "shell/script_runner.h"
 #include "shell/shell.h"
 
 namespace sg {
@@ -18,5 +21,38 @@ void startRecording(Shell& shell, Recorder& recorder, SaveStore& store, uint32_t
 // Hands a message to the game, written down first when the session is recorded. Live input
 // and the bot come this way.
 void deliver(Shell& shell, const Message& message);
+
+// One game as a front end runs it: the game (seeded, with the built-in pictures), its save
+// store, its shell on the front end's platform, the runner of script lines and, once started,
+// the recorder. The front end starts the shell up and steps it.
+class Session {
+  public:
+    Session(Platform& platform, std::unique_ptr<SaveStore> store, uint32_t seed);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    Game& game() { return *game_; }
+    const Game& game() const { return *game_; }
+    SaveStore& store() { return *store_; }
+    Shell& shell() { return shell_; }
+    const Shell& shell() const { return shell_; }
+    ScriptRunner& runner() { return runner_; }
+    uint32_t seed() const { return seed_; }
+
+    // Records the session into out from here on (see startRecording above).
+    void startRecording(std::ostream& out);
+    bool recording() const { return recorder_ != nullptr; }
+    // Ends the recording, when there is one: the last frames, the frame count and the hash
+    // of the frame shown last. False when it could not be written whole.
+    bool finishRecording();
+
+  private:
+    std::unique_ptr<Game> game_;
+    std::unique_ptr<SaveStore> store_;
+    Shell shell_;
+    ScriptRunner runner_;
+    std::unique_ptr<Recorder> recorder_;
+    uint32_t seed_;
+};
 
 } // namespace sg

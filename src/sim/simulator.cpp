@@ -54,24 +54,18 @@ struct Simulator::SoundTrack {
 };
 
 Simulator::Simulator(const SimulatorOptions& options)
-    : game_(std::make_unique<Game>()),
-      store_(std::make_unique<DirectorySaveStore>(options.saveDir)) {
-    game_->random.seed = options.seed;
-    game_->saveStore = store_.get();
-    game_->images = &builtInImages();
-    shell_ = std::make_unique<Shell>(Shell{platform_, *game_});
-    startUp(*shell_);
-    runner_ = std::make_unique<ScriptRunner>(*shell_, *store_);
-    runner_->frameLimit = options.frameLimit;
-    runner_->lastSeed = options.seed;
-    runner_->beforeFrame = [this] {
-        if (botOn_) bot_->act(*game_, [this](const Message& m) { send(m); });
+    : session_(std::make_unique<Session>(
+          platform_, std::make_unique<DirectorySaveStore>(options.saveDir), options.seed)) {
+    startUp(shell());
+    runner().frameLimit = options.frameLimit;
+    runner().beforeFrame = [this] {
+        if (botOn_) bot_->act(game(), [this](const Message& m) { send(m); });
     };
-    runner_->afterFrame = [this](int32_t state, int32_t launched) { observe(state, launched); };
-    runner_->writePng = [](const std::string& path, const uint16_t* pixels, std::string& error) {
+    runner().afterFrame = [this](int32_t state, int32_t launched) { observe(state, launched); };
+    runner().writePng = [](const std::string& path, const uint16_t* pixels, std::string& error) {
         return writeFramePng(path, pixels, screenWidth, screenHeight, error);
     };
-    runner_->otherCommand = [this](const Command& c, std::ostream& out, std::ostream& err,
+    runner().otherCommand = [this](const Command& c, std::ostream& out, std::ostream& err,
                                    std::string_view where) {
         return simulatorCommand(c, out, err, where);
     };
@@ -84,15 +78,14 @@ Simulator::Simulator(const SimulatorOptions& options)
         botOn_ = true;
     }
     if (options.record) {
-        recorder_ = std::make_unique<Recorder>(*options.record);
-        startRecording(*shell_, *recorder_, *store_, options.seed);
+        session_->startRecording(*options.record);
     }
 }
 
 Simulator::~Simulator() = default;
 
 void Simulator::send(const Message& m) {
-    deliver(*shell_, m);
+    deliver(shell(), m);
 }
 
 bool Simulator::finishSoundTrack() {
@@ -100,7 +93,7 @@ bool Simulator::finishSoundTrack() {
 }
 
 void Simulator::finishRecording() {
-    if (recorder_) recorder_->finish(shell_->framesShown, frameHash(game_->backBuffer));
+    session_->finishRecording();
 }
 
 std::string eventsJson(const FrameEvents& events) {
@@ -114,10 +107,10 @@ std::string eventsJson(const FrameEvents& events) {
 }
 
 void Simulator::observe(int32_t gameStateBefore, int32_t ballLaunchedBefore) {
-    const State& s = game_->state;
+    const State& s = game().state;
     for (int e = 0; e < eventCount; ++e)
-        if (game_->events.has(static_cast<Event>(e))) ++stats_.events[e];
-    if (soundTrack_) soundTrack_->frame(*game_);
+        if (game().events.has(static_cast<Event>(e))) ++stats_.events[e];
+    if (soundTrack_) soundTrack_->frame(game());
     if (gameStateBefore == statePlay) {
         if (ballLaunchedBefore == 1 && s.ballLaunched == 0) ++stats_.ballsLost;
         if (s.gameState == s.currentStage + 1) {
@@ -135,19 +128,19 @@ void Simulator::observe(int32_t gameStateBefore, int32_t ballLaunchedBefore) {
 }
 
 int Simulator::run(std::istream& script, std::ostream& out, std::ostream& err) {
-    return runScript(*runner_, script, out, err);
+    return runScript(runner(), script, out, err);
 }
 
 int Simulator::runLine(std::string_view line, int lineNumber, std::ostream& out,
                        std::ostream& err) {
-    return runScriptLine(*runner_, line, lineNumber, out, err);
+    return runScriptLine(runner(), line, lineNumber, out, err);
 }
 
 int Simulator::simulatorCommand(const Command& c, std::ostream& out, std::ostream&,
                                 std::string_view) {
-    const State& s = game_->state;
+    const State& s = game().state;
     if (c.verb == Verb::sounds) {
-        out << eventsJson(game_->events) << "\n" << std::flush;
+        out << eventsJson(game().events) << "\n" << std::flush;
         return 0;
     }
     if (c.verb == Verb::stats) {
@@ -169,7 +162,7 @@ int Simulator::simulatorCommand(const Command& c, std::ostream& out, std::ostrea
         botOn_ = false;
         return 0;
     }
-    if (!bot_) bot_ = std::make_unique<Bot>(runner_->lastSeed);
+    if (!bot_) bot_ = std::make_unique<Bot>(runner().lastSeed);
     botOn_ = true;
     if (c.botOrder == BotOrder::startEasy) bot_->startWith(Preset::easy);
     if (c.botOrder == BotOrder::startNormal) bot_->startWith(Preset::normal);

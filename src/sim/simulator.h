@@ -14,6 +14,7 @@
 #include "shell/recorder.h"
 #include "shell/save_dir.h"
 #include "shell/script_runner.h"
+#include "shell/session.h"
 
 namespace sg {
 
@@ -55,14 +56,14 @@ class Simulator {
     // Runs one line; lineNumber is used in messages. Same results as run.
     int runLine(std::string_view line, int lineNumber, std::ostream& out, std::ostream& err);
 
-    Game& game() { return *game_; }
-    Shell& shell() { return *shell_; }
-    ScriptRunner& runner() { return *runner_; }
+    Game& game() { return session_->game(); }
+    Shell& shell() { return session_->shell(); }
+    ScriptRunner& runner() { return session_->runner(); }
     MemoryPlatform& platform() { return platform_; }
-    uint64_t framesRun() const { return shell_->framesShown; }
+    uint64_t framesRun() const { return session_->shell().framesShown; }
     const SimulatorStats& stats() const { return stats_; }
     // When set, the hash of every frame run from now on is appended to hashes.
-    void collectFrameHashes(std::vector<uint64_t>* hashes) { runner_->frameHashes = hashes; }
+    void collectFrameHashes(std::vector<uint64_t>* hashes) { runner().frameHashes = hashes; }
     // Ends the recording: the last frames' count, the frame count and the final hash.
     void finishRecording();
     // Lets the last sounds ring out and closes the WAV file. False when it could not be
@@ -75,12 +76,8 @@ class Simulator {
     void send(const Message& message); // the bot's, to the window procedure and the recording
     void observe(int32_t gameStateBefore, int32_t ballLaunchedBefore);
 
-    std::unique_ptr<Game> game_;
     MemoryPlatform platform_{"SmallGame,headless"};
-    std::unique_ptr<Shell> shell_;
-    std::unique_ptr<DirectorySaveStore> store_;
-    std::unique_ptr<ScriptRunner> runner_;
-    std::unique_ptr<Recorder> recorder_;
+    std::unique_ptr<Session> session_;
     SimulatorStats stats_;
     std::unique_ptr<Bot> bot_;
     bool botOn_ = false;

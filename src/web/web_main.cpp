@@ -61,7 +61,7 @@ uint32_t pageCueMs = 0; // the time of the next frame, from the first of this an
 std::string text; // the last string handed to the page
 
 // The replay has run out: say how its last frame compares with the recording's.
-void replayEnded(Session& s) {
+void replayEnded(PageSession& s) {
     const std::string note =
         replayEndNote(*s.replay, s.shell->framesShown, frameHash(s.game->backBuffer));
     sgNote((note + " The game is yours from here.").c_str());
@@ -100,7 +100,7 @@ std::string recordingTooLarge(const char* recordingText) {
 
 } // namespace
 
-std::unique_ptr<Session> session;
+std::unique_ptr<PageSession> session;
 // The frame as the canvas takes it: RGBA, 8 bits a channel.
 std::vector<uint32_t> rgba(screenWidth* screenHeight, 0xff000000u);
 
@@ -128,7 +128,7 @@ extern "C" {
 // save file of its own; without, the player plays and the session is recorded. Returns an
 // empty string, or what is wrong with the recording.
 EMSCRIPTEN_KEEPALIVE const char* sgStart(uint32_t seed, const char* recordingText) {
-    auto s = std::make_unique<Session>();
+    auto s = std::make_unique<PageSession>();
     const bool replaying = recordingText != nullptr && recordingText[0] != '\0';
     if (replaying) {
         std::string error = recordingTooLarge(recordingText);
@@ -152,10 +152,10 @@ EMSCRIPTEN_KEEPALIVE const char* sgStart(uint32_t seed, const char* recordingTex
     if (replaying) {
         s->shell->replay = s->replay.get();
         s->shell->replayRunner = s->runner.get();
-        Session* ending = s.get();
+        PageSession* ending = s.get();
         s->shell->onReplayEnded = [ending] { replayEnded(*ending); };
     }
-    Session* raw = s.get();
+    PageSession* raw = s.get();
     s->shell->onFrameRun = [raw](const Game& game) {
         const Cues cues = raw->planner.plan(game.events);
         for (int i = 0; i < cues.count && pageCueCount < pageCueLimit; ++i)
@@ -191,7 +191,7 @@ EMSCRIPTEN_KEEPALIVE void sgMessage(int kind, int wParam, int x, int y) {
 // was, -1 when the game has ended (EXIT on the title).
 EMSCRIPTEN_KEEPALIVE int sgFrame(uint32_t now) {
     if (!session || !session->running) return -1;
-    Session& s = *session;
+    PageSession& s = *session;
     if (!s.started) {
         // The first call sets the clock's origin; the first frame is due one tick later.
         s.since = now - 1;
@@ -299,7 +299,7 @@ EMSCRIPTEN_KEEPALIVE int sgSoundLength(int sound) {
 // the hash of the frame shown last, so `smallgame-sim --check` can compare it.
 EMSCRIPTEN_KEEPALIVE const char* sgRecording() {
     if (!session) return handOut("");
-    Session& s = *session;
+    PageSession& s = *session;
     s.recorder->writeFrames(s.shell->framesShown);
     return handOut(s.recording.str() + "# frames " + std::to_string(s.shell->framesShown) +
                    "\n# final-hash " + hexHash(frameHash(s.game->backBuffer)) + "\n");

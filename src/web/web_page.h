@@ -50,7 +50,7 @@ class MemorySaveStore : public SaveStore {
     bool exists_ = false;
 };
 // One game in the page: the game, its shell and what feeds it.
-struct Session {
+struct PageSession {
     WebPlatform platform;
     std::unique_ptr<Game> game = std::make_unique<Game>();
     std::unique_ptr<SaveStore> store;
@@ -65,7 +65,7 @@ struct Session {
     SoundPlanner planner;
 };
 // The game the page runs, when it has started one.
-extern std::unique_ptr<Session> session;
+extern std::unique_ptr<PageSession> session;
 
 // Keeps s until the next string is handed out, and returns it for the page to read.
 const char* handOut(std::string s);
