@@ -41,7 +41,7 @@ class Session {
 
     // Records the session into out from here on (see startRecording above).
     void startRecording(std::ostream& out);
-    bool recording() const { return recorder_ != nullptr; }
+    Recorder* recorder() { return recorder_.get(); }
     // Ends the recording, when there is one: the last frames, the frame count and the hash
     // of the frame shown last. False when it could not be written whole.
     bool finishRecording();

@@ -27,11 +27,11 @@ EMSCRIPTEN_KEEPALIVE void sgConvert() {
 
 // The test hooks: frames run, the back buffer's hash, the record's fields.
 EMSCRIPTEN_KEEPALIVE double sgFrameCount() {
-    return session ? static_cast<double>(session->shell->framesShown) : 0;
+    return session ? static_cast<double>(session->core->shell().framesShown) : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* sgHash() {
-    return handOut(session ? hexHash(frameHash(session->game->backBuffer)) : "");
+    return handOut(session ? hexHash(frameHash(session->core->game().backBuffer)) : "");
 }
 
 // names: field names separated by spaces (all of them when empty). An unknown name gives
@@ -45,7 +45,7 @@ EMSCRIPTEN_KEEPALIVE const char* sgDump(const char* names) {
         if (f == nullptr) return handOut("");
         fields.push_back(f);
     }
-    return handOut(dumpJson(session->game->state, fields));
+    return handOut(dumpJson(session->core->game().state, fields));
 }
 
 // Replays a recording apart from the page's game, as fast as it runs, as `smallgame-sim
@@ -57,13 +57,11 @@ EMSCRIPTEN_KEEPALIVE const char* sgCheck(const char* recordingText, int everyFra
     std::string error;
     if (!replay.load(in, error)) return handOut("{\"error\":" + jsonString(error) + "}");
     WebPlatform platform;
-    auto game = std::make_unique<Game>();
-    MemorySaveStore store;
-    game->saveStore = &store;
-    game->images = &builtInImages();
-    Shell shell(platform, *game);
-    startUp(shell);
-    ScriptRunner runner(shell, store);
+    // The game's own first seed: the recording's `seed` line sets its own.
+    Session check(platform, std::make_unique<MemorySaveStore>(), 1);
+    const Shell& shell = check.shell();
+    startUp(check.shell());
+    ScriptRunner& runner = check.runner();
     std::vector<uint64_t> hashes;
     if (everyFrame) runner.frameHashes = &hashes;
     std::ostringstream out, err;
@@ -71,7 +69,7 @@ EMSCRIPTEN_KEEPALIVE const char* sgCheck(const char* recordingText, int everyFra
     }
     std::string json = "{\"frames\":" + std::to_string(shell.framesShown) +
                        ",\"status\":" + std::to_string(replay.status()) + ",\"hash\":\"" +
-                       hexHash(frameHash(game->backBuffer)) + "\"";
+                       hexHash(frameHash(check.game().backBuffer)) + "\"";
     if (replay.finalHash()) json += ",\"finalHash\":\"" + hexHash(*replay.finalHash()) + "\"";
     if (replay.cutAtLine()) json += ",\"cutAtLine\":" + std::to_string(*replay.cutAtLine());
     json += ",\"hashes\":[";

@@ -63,7 +63,7 @@ std::string text; // the last string handed to the page
 // The replay has run out: say how its last frame compares with the recording's.
 void replayEnded(PageSession& s) {
     const std::string note =
-        replayEndNote(*s.replay, s.shell->framesShown, frameHash(s.game->backBuffer));
+        replayEndNote(*s.replay, s.core->shell().framesShown, frameHash(s.core->game().backBuffer));
     sgNote((note + " The game is yours from here.").c_str());
 }
 
@@ -136,34 +136,32 @@ EMSCRIPTEN_KEEPALIVE const char* sgStart(uint32_t seed, const char* recordingTex
         s->replay = std::make_unique<Replay>();
         std::istringstream in(recordingText);
         if (!s->replay->load(in, error)) return handOut(error);
-        s->store = std::make_unique<MemorySaveStore>();
-    } else {
-        s->store = std::make_unique<BrowserSaveStore>();
     }
-    s->game->random.seed = seed;
-    s->game->saveStore = s->store.get();
-    s->game->images = &builtInImages();
-    s->shell = std::make_unique<Shell>(s->platform, *s->game);
-    s->shell->minFrameGap = defaultMinFrameGap;
-    s->runner = std::make_unique<ScriptRunner>(*s->shell, *s->store);
-    if (startUp(*s->shell) == 0) return handOut("the game could not start");
-    s->recorder = std::make_unique<Recorder>(s->recording);
-    startRecording(*s->shell, *s->recorder, *s->store, seed);
+    std::unique_ptr<SaveStore> store;
+    if (replaying)
+        store = std::make_unique<MemorySaveStore>();
+    else
+        store = std::make_unique<BrowserSaveStore>();
+    s->core = std::make_unique<Session>(s->platform, std::move(store), seed);
+    Shell& shell = s->core->shell();
+    shell.minFrameGap = defaultMinFrameGap;
+    if (startUp(shell) == 0) return handOut("the game could not start");
+    s->core->startRecording(s->recording);
     if (replaying) {
-        s->shell->replay = s->replay.get();
-        s->shell->replayRunner = s->runner.get();
+        shell.replay = s->replay.get();
+        shell.replayRunner = &s->core->runner();
         PageSession* ending = s.get();
-        s->shell->onReplayEnded = [ending] { replayEnded(*ending); };
+        shell.onReplayEnded = [ending] { replayEnded(*ending); };
     }
     PageSession* raw = s.get();
-    s->shell->onFrameRun = [raw](const Game& game) {
+    shell.onFrameRun = [raw](const Game& game) {
         const Cues cues = raw->planner.plan(game.events);
         for (int i = 0; i < cues.count && pageCueCount < pageCueLimit; ++i)
             pageCues[pageCueCount++] = {static_cast<int32_t>(cues.cue[i].sound), cues.cue[i].level,
                                         static_cast<int32_t>(pageCueMs)};
         // The frames of one animation frame come this far apart at the game's own pace.
-        pageCueMs +=
-            static_cast<uint32_t>(frameGap(game.state.frameInterval, raw->shell->minFrameGap));
+        pageCueMs += static_cast<uint32_t>(
+            frameGap(game.state.frameInterval, raw->core->shell().minFrameGap));
     };
     s->running = true;
     session = std::move(s);
@@ -200,7 +198,7 @@ EMSCRIPTEN_KEEPALIVE int sgFrame(uint32_t now) {
     s.platform.clock = now;
     pageCueCount = 0;
     pageCueMs = 0;
-    const StepResult step = catchUpShell(*s.shell, s.since, now);
+    const StepResult step = catchUpShell(s.core->shell(), s.since, now);
     s.since = now;
     if (!step.running) s.running = false;
     if (!s.platform.presented) return s.running ? 0 : -1;
@@ -220,23 +218,23 @@ EMSCRIPTEN_KEEPALIVE void sgPrepare() {
 // input is the player's, as at the end of a replay. Returns the frames replayed, or -1 when
 // no replay was running.
 EMSCRIPTEN_KEEPALIVE double sgTakeOver() {
-    if (!session || session->shell->replay == nullptr) return -1;
-    session->shell->replay = nullptr;
-    return static_cast<double>(session->shell->framesShown);
+    if (!session || session->core->shell().replay == nullptr) return -1;
+    session->core->shell().replay = nullptr;
+    return static_cast<double>(session->core->shell().framesShown);
 }
 
 EMSCRIPTEN_KEEPALIVE int sgReplaying() {
-    return session && session->shell->replay != nullptr ? 1 : 0;
+    return session && session->core->shell().replay != nullptr ? 1 : 0;
 }
 
 // What the page shows around the picture: the game's state code (on the title, playing a
 // stage) and whether the ball has left the paddle.
 EMSCRIPTEN_KEEPALIVE int sgGameState() {
-    return session ? session->game->state.gameState : 0;
+    return session ? session->core->game().state.gameState : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int sgBallLaunched() {
-    return session ? session->game->state.ballLaunched : 0;
+    return session ? session->core->game().state.ballLaunched : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const uint32_t* sgPixels() {
@@ -300,9 +298,9 @@ EMSCRIPTEN_KEEPALIVE int sgSoundLength(int sound) {
 EMSCRIPTEN_KEEPALIVE const char* sgRecording() {
     if (!session) return handOut("");
     PageSession& s = *session;
-    s.recorder->writeFrames(s.shell->framesShown);
-    return handOut(s.recording.str() + "# frames " + std::to_string(s.shell->framesShown) +
-                   "\n# final-hash " + hexHash(frameHash(s.game->backBuffer)) + "\n");
+    s.core->recorder()->writeFrames(s.core->shell().framesShown);
+    return handOut(s.recording.str() + "# frames " + std::to_string(s.core->shell().framesShown) +
+                   "\n# final-hash " + hexHash(frameHash(s.core->game().backBuffer)) + "\n");
 }
 
 } // extern "C"

@@ -15,6 +15,7 @@
 #include "shell/recorder.h"
 #include "shell/replay.h"
 #include "shell/script_runner.h"
+#include "shell/session.h"
 #include "shell/shell.h"
 #include "sound/cues.h"
 
@@ -52,13 +53,9 @@ class MemorySaveStore : public SaveStore {
 // One game in the page: the game, its shell and what feeds it.
 struct PageSession {
     WebPlatform platform;
-    std::unique_ptr<Game> game = std::make_unique<Game>();
-    std::unique_ptr<SaveStore> store;
-    std::unique_ptr<Shell> shell;
-    std::unique_ptr<ScriptRunner> runner;
+    std::unique_ptr<Session> core;
     std::unique_ptr<Replay> replay;
     std::ostringstream recording;
-    std::unique_ptr<Recorder> recorder;
     uint32_t since = 0; // the tick of the last animation frame
     bool started = false;
     bool running = false;
