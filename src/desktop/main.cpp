@@ -110,13 +110,9 @@ int main(int argc, char** argv) {
     sg::DirectorySaveStore store(saveFolder);
 
     auto images = std::make_unique<sg::Images>();
-    auto game = std::make_unique<sg::Game>();
     const uint32_t seed = options.seed ? *options.seed : std::random_device{}();
-    game->random.seed = seed;
-    ReportingSaveStore reportingStore(store);
-    game->saveStore = &reportingStore;
-
-    sg::SdlPlatform platform(options, *game, store);
+    sg::SdlPlatform platform(options, store);
+    sg::Session session(platform, std::make_unique<ReportingSaveStore>(store), seed, images.get());
     // The sound as the last start left it, changed for this run alone by --mute, --sound and
     // --volume. M is the player's choice, and the one kept for the next start (a replay keeps
     // nothing). A setting that cannot be kept is said once.
@@ -137,7 +133,7 @@ int main(int argc, char** argv) {
                          problem.c_str());
         settingsLost = true;
     };
-    sg::Shell shell{platform, *game};
+    sg::Shell& shell = session.shell();
     bool launchedOnce = false; // the window's title says how to launch until then
     shell.onFrameRun = [&platform, &launchedOnce](const sg::Game& g) {
         platform.playSounds(g.events);
@@ -154,7 +150,6 @@ int main(int argc, char** argv) {
     shell.quitAfterFrames = static_cast<uint64_t>(options.quitAfterFrames);
 
     std::ofstream recording;
-    std::unique_ptr<sg::Recorder> recorder;
     if (!options.recordPath.empty()) {
         // Opened only once this copy is sure to run, so a second start leaves it alone.
         platform.onStart = [&, before = platform.onStart] {
@@ -165,13 +160,12 @@ int main(int argc, char** argv) {
                              options.recordPath.c_str());
                 return false;
             }
-            recorder = std::make_unique<sg::Recorder>(recording);
-            sg::startRecording(shell, *recorder, store, seed);
+            session.startRecording(recording);
             return true;
         };
     }
 
-    sg::ScriptRunner replayRunner(shell, store);
+    sg::ScriptRunner& replayRunner = session.runner();
     replayRunner.writePng = [](const std::string& path, const uint16_t* pixels, std::string& why) {
         return sg::writeFramePng(path, pixels, sg::screenWidth, sg::screenHeight, why);
     };
@@ -180,7 +174,7 @@ int main(int argc, char** argv) {
         shell.replayRunner = &replayRunner;
         shell.onReplayEnded = [&] {
             std::printf("%s\n", sg::replayEndNote(*replay, shell.framesShown,
-                                                  sg::frameHash(game->backBuffer))
+                                                  sg::frameHash(session.game().backBuffer))
                                     .c_str());
             std::printf("The game is yours from here.\n");
             std::fflush(stdout);
@@ -198,14 +192,15 @@ int main(int argc, char** argv) {
 
     // The display gone for good: the recording still ends with its frame count.
     sg::onDisplayConnectionLost([&] {
-        if (recorder) recorder->finish(shell.framesShown, sg::frameHash(platform.lastFrame()));
+        if (sg::Recorder* recorder = session.recorder())
+            recorder->finish(shell.framesShown, sg::frameHash(platform.lastFrame()));
         recording.flush();
     });
     sg::gameMain(shell); // its result carries no meaning for a desktop program
     int status = platform.exitStatus();
     if (replay && replay->status() != 0) status = replay->status();
     const uint64_t lastHash = sg::frameHash(platform.lastFrame());
-    if (recorder && !recorder->finish(shell.framesShown, lastHash)) {
+    if (session.recorder() && !session.recorder()->finish(shell.framesShown, lastHash)) {
         std::fprintf(stderr, "smallgame: the recording %s could not be written whole\n",
                      options.recordPath.c_str());
         status = 1;

@@ -15,12 +15,13 @@ void startRecording(Shell& shell, Recorder& recorder, SaveStore& store, uint32_t
     shell.recorder = &recorder;
 }
 
-Session::Session(Platform& platform, std::unique_ptr<SaveStore> store, uint32_t seed)
+Session::Session(Platform& platform, std::unique_ptr<SaveStore> store, uint32_t seed,
+                 const Images* images)
     : game_(std::make_unique<Game>()), store_(std::move(store)), shell_(platform, *game_),
       runner_(shell_, *store_), seed_(seed) {
     game_->random.seed = seed;
     game_->saveStore = store_.get();
-    game_->images = &builtInImages();
+    game_->images = images != nullptr ? images : &builtInImages();
     runner_.lastSeed = seed;
 }
 

@@ -27,7 +27,9 @@ void deliver(Shell& shell, const Message& message);
 // the recorder. The front end starts the shell up and steps it.
 class Session {
   public:
-    Session(Platform& platform, std::unique_ptr<SaveStore> store, uint32_t seed);
+    // images: the pictures the game draws, the built-in ones when none are given.
+    Session(Platform& platform, std::unique_ptr<SaveStore> store, uint32_t seed,
+            const Images* images = nullptr);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
