@@ -173,9 +173,7 @@ int main(int argc, char** argv) {
         shell.replay = replay.get();
         shell.replayRunner = &replayRunner;
         shell.onReplayEnded = [&] {
-            std::printf("%s\n", sg::replayEndNote(*replay, shell.framesShown,
-                                                  sg::frameHash(session.game().backBuffer))
-                                    .c_str());
+            std::printf("%s\n", session.replayVerdict(*replay).c_str());
             std::printf("The game is yours from here.\n");
             std::fflush(stdout);
         };

@@ -34,6 +34,10 @@ bool Session::finishRecording() {
     return !recorder_ || recorder_->finish(shell_.framesShown, frameHash(game_->backBuffer));
 }
 
+std::string Session::replayVerdict(const Replay& replay) const {
+    return replayEndNote(replay, shell_.framesShown, frameHash(game_->backBuffer));
+}
+
 void deliver(Shell& shell, const Message& message) {
     Command c;
     if (shell.recorder != nullptr && commandForMessage(message, c))

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <string>
 
 #include "game/game.h"
 #include "shell/recorder.h"
+#include "shell/replay.h"
 #include "shell/script_runner.h"
 #include "shell/shell.h"
 
@@ -47,6 +49,9 @@ class Session {
     // Ends the recording, when there is one: the last frames, the frame count and the hash
     // of the frame shown last. False when it could not be written whole.
     bool finishRecording();
+    // What a replay that has run out says of the frame shown last: whether it matches the
+    // recording's (see replayEndNote).
+    std::string replayVerdict(const Replay& replay) const;
 
   private:
     std::unique_ptr<Game> game_;

@@ -62,8 +62,7 @@ std::string text; // the last string handed to the page
 
 // The replay has run out: say how its last frame compares with the recording's.
 void replayEnded(PageSession& s) {
-    const std::string note =
-        replayEndNote(*s.replay, s.core->shell().framesShown, frameHash(s.core->game().backBuffer));
+    const std::string note = s.core->replayVerdict(*s.replay);
     sgNote((note + " The game is yours from here.").c_str());
 }
 
