@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "busy_frame.h"
+#include "shell/busy_frame.h"
 #include "flow/flow.h"
 #include "game/game.h"
 #include "gfx/blit.h"

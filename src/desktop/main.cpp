@@ -11,38 +11,21 @@
 
 #include <SDL.h>
 
+#include "desktop/display_guard.h"
+#include "desktop/folders.h"
+#include "desktop/options.h"
+#include "desktop/sdl_platform.h"
+#include "desktop/settings.h"
 #include "game/game.h"
 #include "png/png.h"
 #include "shell/frame_hash.h"
 #include "shell/recorder.h"
 #include "shell/replay.h"
 #include "shell/save_dir.h"
-#include "desktop/display_guard.h"
-#include "desktop/folders.h"
-#include "desktop/options.h"
-#include "desktop/sdl_platform.h"
-#include "desktop/settings.h"
+#include "shell/session.h"
 #include "shell/shell.h"
 
 namespace {
-
-// A folder of its own for a replay's save file, so a replay never touches the player's.
-struct TemporaryFolder {
-    std::string path;
-    ~TemporaryFolder() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-    bool make() {
-        std::error_code ec;
-        std::string pattern =
-            (std::filesystem::temp_directory_path(ec) / "smallgame-replay.XXXXXX").string();
-        if (ec) pattern = "/tmp/smallgame-replay.XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) return false;
-        path = pattern;
-        return true;
-    }
-};
 
 // The save file in its folder, and one line on standard error the first time a save is lost:
 // the game goes on as if it had been written, but the player should know.
@@ -109,14 +92,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    TemporaryFolder replayFolder;
+    // A folder of its own for a replay's save file, so a replay never touches the player's.
+    sg::TemporaryFolder replayFolder;
     std::string saveFolder = options.saveDir;
     if (saveFolder.empty() && replay) {
-        if (!replayFolder.make()) {
+        if (!replayFolder.make("smallgame-replay")) {
             std::fprintf(stderr, "smallgame: cannot make a folder for the replay's save file\n");
             return 1;
         }
-        saveFolder = replayFolder.path;
+        saveFolder = replayFolder.path();
     }
     if (saveFolder.empty()) saveFolder = sg::defaultSaveFolder();
     if (saveFolder.empty()) {
@@ -126,13 +110,9 @@ int main(int argc, char** argv) {
     sg::DirectorySaveStore store(saveFolder);
 
     auto images = std::make_unique<sg::Images>();
-    auto game = std::make_unique<sg::Game>();
     const uint32_t seed = options.seed ? *options.seed : std::random_device{}();
-    game->random.seed = seed;
-    ReportingSaveStore reportingStore(store);
-    game->saveStore = &reportingStore;
-
-    sg::SdlPlatform platform(options, *game, store);
+    sg::SdlPlatform platform(options, store);
+    sg::Session session(platform, std::make_unique<ReportingSaveStore>(store), seed, images.get());
     // The sound as the last start left it, changed for this run alone by --mute, --sound and
     // --volume. M is the player's choice, and the one kept for the next start (a replay keeps
     // nothing). A setting that cannot be kept is said once.
@@ -153,7 +133,7 @@ int main(int argc, char** argv) {
                          problem.c_str());
         settingsLost = true;
     };
-    sg::Shell shell{platform, *game};
+    sg::Shell& shell = session.shell();
     bool launchedOnce = false; // the window's title says how to launch until then
     shell.onFrameRun = [&platform, &launchedOnce](const sg::Game& g) {
         platform.playSounds(g.events);
@@ -170,7 +150,6 @@ int main(int argc, char** argv) {
     shell.quitAfterFrames = static_cast<uint64_t>(options.quitAfterFrames);
 
     std::ofstream recording;
-    std::unique_ptr<sg::Recorder> recorder;
     if (!options.recordPath.empty()) {
         // Opened only once this copy is sure to run, so a second start leaves it alone.
         platform.onStart = [&, before = platform.onStart] {
@@ -181,17 +160,12 @@ int main(int argc, char** argv) {
                              options.recordPath.c_str());
                 return false;
             }
-            recorder = std::make_unique<sg::Recorder>(recording);
-            std::vector<uint8_t> bytes(sg::saveFileTextLimit);
-            const int got = store.read(bytes.data(), static_cast<int>(bytes.size()));
-            bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
-            recorder->writeHeader(seed, got >= 0 ? &bytes : nullptr);
-            shell.recorder = recorder.get();
+            session.startRecording(recording);
             return true;
         };
     }
 
-    sg::ScriptRunner replayRunner(shell, store);
+    sg::ScriptRunner& replayRunner = session.runner();
     replayRunner.writePng = [](const std::string& path, const uint16_t* pixels, std::string& why) {
         return sg::writeFramePng(path, pixels, sg::screenWidth, sg::screenHeight, why);
     };
@@ -199,9 +173,7 @@ int main(int argc, char** argv) {
         shell.replay = replay.get();
         shell.replayRunner = &replayRunner;
         shell.onReplayEnded = [&] {
-            std::printf("%s\n", sg::replayEndNote(*replay, shell.framesShown,
-                                                  sg::frameHash(game->backBuffer))
-                                    .c_str());
+            std::printf("%s\n", session.replayVerdict(*replay).c_str());
             std::printf("The game is yours from here.\n");
             std::fflush(stdout);
         };
@@ -218,14 +190,15 @@ int main(int argc, char** argv) {
 
     // The display gone for good: the recording still ends with its frame count.
     sg::onDisplayConnectionLost([&] {
-        if (recorder) recorder->finish(shell.framesShown, sg::frameHash(platform.lastFrame()));
+        if (sg::Recorder* recorder = session.recorder())
+            recorder->finish(shell.framesShown, sg::frameHash(platform.lastFrame()));
         recording.flush();
     });
     sg::gameMain(shell); // its result carries no meaning for a desktop program
     int status = platform.exitStatus();
     if (replay && replay->status() != 0) status = replay->status();
     const uint64_t lastHash = sg::frameHash(platform.lastFrame());
-    if (recorder && !recorder->finish(shell.framesShown, lastHash)) {
+    if (session.recorder() && !session.recorder()->finish(shell.framesShown, lastHash)) {
         std::fprintf(stderr, "smallgame: the recording %s could not be written whole\n",
                      options.recordPath.c_str());
         status = 1;

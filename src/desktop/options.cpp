@@ -1,9 +1,9 @@
 #include "desktop/options.h"
 
-#include "shell/script.h"
-
-#include <charconv>
 #include <string_view>
+
+#include "shell/command_line.h"
+#include "shell/text.h"
 
 namespace sg {
 
@@ -35,43 +35,25 @@ const char* const desktopUsage =
     "Keys: F11 or Alt+Enter fullscreen, F12 saves a picture of the frame, M sound off/on.\n"
     "More in its manual: man smallgame\n";
 
-namespace {
-
-template <typename T> bool parseNumber(std::string_view text, T& value) {
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    return !text.empty() && result.ec == std::errc() && result.ptr == end;
-}
-
-} // namespace
-
 bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& options,
                          std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        std::string_view value;
-        bool hasInlineValue = false;
-        // --name=value is accepted as well as --name value.
-        if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != arg.npos) {
-            value = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
-            hasInlineValue = true;
-        }
-        const bool takesValue = arg == "--scale" || arg == "--save-dir" || arg == "--record" ||
-                                arg == "--replay" || arg == "--max-fps" || arg == "--seed" ||
-                                arg == "--quit-after-frames" || arg == "--volume";
-        if (takesValue && !hasInlineValue) {
-            if (i + 1 >= argc) {
-                error = std::string(arg) + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-        } else if (!takesValue && hasInlineValue) {
-            error = std::string(arg) + " takes no value";
+    CommandLine line(argc, argv,
+                     {"--help", "-h", "--version", "--fullscreen", "--print-hash-at-exit", "--mute",
+                      "--sound", "--verbose"},
+                     {"--scale", "--save-dir", "--record", "--replay", "--max-fps", "--seed",
+                      "--quit-after-frames", "--volume"});
+    for (;;) {
+        const CommandLine::Item item = line.next();
+        if (item == CommandLine::Item::end) return true;
+        if (item == CommandLine::Item::error) {
+            error = line.error();
             return false;
         }
-        std::string bad = "bad value ";
-        bad.append(quoted(value)).append(" for ").append(arg);
+        if (item == CommandLine::Item::word) {
+            error = "unknown option " + quoted(line.value());
+            return false;
+        }
+        const std::string_view arg = line.name(), value = line.value();
         if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--version") {
@@ -85,47 +67,43 @@ bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& opti
         } else if (arg == "--verbose") {
             options.verbose = true;
         } else if (arg == "--volume") {
-            if (!parseNumber(value, options.volume) || options.volume < 0 || options.volume > 100) {
-                error = bad + " (a whole number from 0 to 100)";
+            if (!readWholeNumber(value, options.volume) || options.volume < 0 ||
+                options.volume > 100) {
+                error = line.badValue("a whole number from 0 to 100");
                 return false;
             }
         } else if (arg == "--scale") {
-            if (!parseNumber(value, options.scale) || options.scale < 1 || options.scale > 16) {
-                error = bad + " (a whole number from 1 to 16)";
+            if (!readWholeNumber(value, options.scale) || options.scale < 1 || options.scale > 16) {
+                error = line.badValue("a whole number from 1 to 16");
                 return false;
             }
         } else if (arg == "--max-fps") {
-            if (!parseNumber(value, options.maxFps) || options.maxFps < 0 ||
+            if (!readWholeNumber(value, options.maxFps) || options.maxFps < 0 ||
                 options.maxFps > 1000) {
-                error = bad + " (a whole number from 0 to 1000; 0 lifts the cap)";
+                error = line.badValue("a whole number from 0 to 1000; 0 lifts the cap");
                 return false;
             }
         } else if (arg == "--seed") {
             uint32_t seed = 0;
-            if (!parseNumber(value, seed)) {
-                error = bad + " (a whole number from 0 to 4294967295)";
+            if (!readWholeNumber(value, seed)) {
+                error = line.badValue("a whole number from 0 to 4294967295");
                 return false;
             }
             options.seed = seed;
         } else if (arg == "--quit-after-frames") {
-            if (!parseNumber(value, options.quitAfterFrames) || options.quitAfterFrames < 1) {
-                error = bad + " (a whole number of at least 1)";
+            if (!readWholeNumber(value, options.quitAfterFrames) || options.quitAfterFrames < 1) {
+                error = line.badValue("a whole number of at least 1");
                 return false;
             }
-        } else if (arg == "--save-dir" || arg == "--record" || arg == "--replay") {
-            if (value.empty()) {
-                error = std::string(arg) + " needs a non-empty value";
-                return false;
-            }
+        } else if (value.empty()) {
+            error = std::string(arg) + " needs a non-empty value";
+            return false;
+        } else {
             (arg == "--save-dir" ? options.saveDir
              : arg == "--record" ? options.recordPath
                                  : options.replayPath) = std::string(value);
-        } else {
-            error = "unknown option " + quoted(argv[i]);
-            return false;
         }
     }
-    return true;
 }
 
 } // namespace sg

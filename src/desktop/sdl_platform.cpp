@@ -7,13 +7,13 @@
 #include <cstring>
 #include <string_view>
 
-#include "game/keys.h"
-#include "png/png.h"
 #include "desktop/display_guard.h"
 #include "desktop/folders.h"
 #include "desktop/quiet_stderr.h"
 #include "desktop/view.h"
 #include "desktop/window_icon.h"
+#include "game/keys.h"
+#include "png/png.h"
 
 namespace sg {
 
@@ -95,8 +95,8 @@ bool drawsInSoftware(SDL_Renderer* renderer) {
 
 } // namespace
 
-SdlPlatform::SdlPlatform(const DesktopOptions& options, Game& game, DirectorySaveStore& saveStore)
-    : options_(options), game_(game), saveStore_(saveStore),
+SdlPlatform::SdlPlatform(const DesktopOptions& options, DirectorySaveStore& saveStore)
+    : options_(options), saveStore_(saveStore),
       frame_(static_cast<size_t>(screenWidth) * screenHeight, 0),
       shown_(static_cast<size_t>(screenWidth) * screenHeight, 1),
       textureFormat_(SDL_PIXELFORMAT_RGB565) {}

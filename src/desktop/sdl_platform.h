@@ -6,11 +6,11 @@
 #include <functional>
 #include <vector>
 
-#include "shell/save_dir.h"
 #include "desktop/audio.h"
 #include "desktop/options.h"
 #include "desktop/settings.h"
 #include "desktop/single_instance.h"
+#include "shell/save_dir.h"
 #include "shell/shell.h"
 
 struct SDL_Window;
@@ -30,7 +30,7 @@ bool startVideo(bool verbose);
 
 class SdlPlatform : public Platform {
   public:
-    SdlPlatform(const DesktopOptions& options, Game& game, DirectorySaveStore& saveStore);
+    SdlPlatform(const DesktopOptions& options, DirectorySaveStore& saveStore);
     ~SdlPlatform() override;
 
     // Set before start-up: called once this copy knows it is the one that runs, before the
@@ -84,7 +84,6 @@ class SdlPlatform : public Platform {
     void toggleMute();
 
     const DesktopOptions& options_;
-    Game& game_;
     DirectorySaveStore& saveStore_;
     SingleInstance instance_;
     SDL_Window* window_ = nullptr;

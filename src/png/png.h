@@ -10,4 +10,9 @@ namespace sg {
 bool writeFramePng(const std::string& path, const uint16_t* pixels, int width, int height,
                    std::string& error);
 
+// Writes 8-bit RGB pixels (RGBA when alpha), row-major, top row first, as a PNG of the same
+// kind, in the same way.
+bool writePicturePng(const std::string& path, const uint8_t* bytes, int width, int height,
+                     bool alpha, std::string& error);
+
 } // namespace sg

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -49,8 +50,7 @@ bool makeFolders(const std::string& folder, std::string& problem) {
         return false;
     }
     const auto slash = folder.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 &&
-        !makeFolders(folder.substr(0, slash), problem))
+    if (slash != std::string::npos && slash > 0 && !makeFolders(folder.substr(0, slash), problem))
         return false;
     if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) return true;
     problem = "cannot create the folder " + folder + ": " + std::strerror(errno);
@@ -125,6 +125,21 @@ int DirectorySaveStore::removeStaleTemporaries() {
     }
     ::closedir(dir);
     return removed;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+bool TemporaryFolder::make(const std::string& prefix) {
+    std::error_code ec;
+    std::string pattern =
+        (std::filesystem::temp_directory_path(ec) / (prefix + ".XXXXXX")).string();
+    if (ec) pattern = "/tmp/" + prefix + ".XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return false;
+    path_ = pattern;
+    return true;
 }
 
 } // namespace sg

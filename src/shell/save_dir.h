@@ -46,4 +46,21 @@ int readRegularFile(const std::string& path, uint8_t* buffer, int capacity);
 bool writeFileWhole(const std::string& folder, const std::string& name, const uint8_t* data,
                     int size, std::string& problem);
 
+// A new empty folder under the system's temporary folder ("smallgame-sim.Ab12Cd"), removed
+// with all it holds when this goes. A replay or a run of the simulator saves there, never in
+// the player's own folder.
+class TemporaryFolder {
+  public:
+    TemporaryFolder() = default;
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    ~TemporaryFolder();
+    // Makes the folder, its name starting with prefix. False when it cannot be made.
+    bool make(const std::string& prefix);
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
 } // namespace sg

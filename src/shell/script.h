@@ -10,6 +10,7 @@
 
 #include "game/record_fields.h"
 #include "shell/shell.h"
+#include "shell/text.h"
 
 namespace sg {
 
@@ -90,15 +91,6 @@ std::string commandTable();
 // The name of a verb, as scripts spell it.
 std::string_view verbName(Verb verb);
 
-// A word of outside input as an error message quotes it: in single quotes, control and
-// other non-printing characters escaped (\x00, \u{feff}), cut after about 40 characters.
-std::string quoted(std::string_view word);
-
-// Text as a JSON string, quotes included: quotes, backslashes and control characters
-// escaped, bytes that are not UTF-8 replaced, so that any word of outside input makes valid
-// JSON.
-std::string jsonString(std::string_view text);
-
 // A save file's bytes as the text of a savefile line, and back. The text is UTF-8 of the
 // file's UTF-16LE characters. Returns false when the bytes cannot be written on one line
 // exactly (a line break or '#' in them, an odd byte count); text then holds what comes
@@ -109,8 +101,5 @@ std::vector<uint8_t> saveBytesFromScript(std::string_view text);
 // A command for a message that reaches the game, or false for one that is not part of a
 // game (the window closing).
 bool commandForMessage(const Message& message, Command& command);
-
-// 16 lowercase hex digits.
-std::string hexHash(uint64_t hash);
 
 } // namespace sg

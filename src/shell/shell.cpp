@@ -9,6 +9,7 @@
 #include "game/keys.h"
 #include "shell/recorder.h"
 #include "shell/replay.h"
+#include "shell/session.h"
 
 namespace sg {
 
@@ -83,8 +84,7 @@ bool isInput(MessageKind kind) {
 uint32_t msUntilReplayFrame(const Shell& shell, uint32_t now) {
     if (shell.framesShown == 0) return 0;
     const uint32_t elapsed = now - shell.lastShownTick;
-    const uint64_t wait = std::max<uint64_t>(
-        uint64_t{static_cast<uint32_t>(shell.game.state.frameInterval)} + 1, shell.minFrameGap);
+    const uint64_t wait = frameGap(shell.game.state.frameInterval, shell.minFrameGap);
     return elapsed >= wait ? 0 : static_cast<uint32_t>(wait - elapsed);
 }
 
@@ -101,11 +101,7 @@ StepResult stepShell(Shell& shell, uint32_t now) {
             return result;
         }
         if (shell.replay != nullptr && isInput(message.kind)) continue; // the replay plays
-        if (shell.recorder != nullptr) {
-            Command c;
-            if (commandForMessage(message, c)) shell.recorder->write(c, shell.framesShown);
-        }
-        windowProc(shell, message);
+        deliver(shell, message);
         // A destroyed window has posted its quit, which comes before anything else waiting.
         if (shell.quitPosted) {
             shell.quitPosted = false;
@@ -232,8 +228,7 @@ bool frameTick(Shell& shell) {
 uint32_t msUntilNextFrameAt(const Shell& shell, uint32_t now) {
     const State& s = shell.game.state;
     const uint32_t elapsed = now - s.lastFrameTick;
-    const uint64_t wait = std::max<uint64_t>(
-        static_cast<uint64_t>(static_cast<uint32_t>(s.frameInterval)) + 1, shell.minFrameGap);
+    const uint64_t wait = frameGap(s.frameInterval, shell.minFrameGap);
     return elapsed >= wait ? 0 : static_cast<uint32_t>(wait - elapsed);
 }
 

@@ -2,6 +2,7 @@
 // procedure that records input, the frame pacer and the present to the display.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -115,6 +116,12 @@ struct Shell {
 // The front ends' frame cap: 8 ms is 125 frames a second, faster than the Normal preset's 91,
 // so only the Hard preset's back-to-back frames are held back by it.
 constexpr uint32_t defaultMinFrameGap = 8;
+
+// The pacer's gap between two frames: more than the game's frame interval, and at least the
+// front end's cap. Unsigned and wide: an interval near the top of the range does not wrap.
+inline uint64_t frameGap(int32_t frameInterval, uint32_t minFrameGap) {
+    return std::max<uint64_t>(uint64_t{static_cast<uint32_t>(frameInterval)} + 1, minFrameGap);
+}
 
 // Returns 1 when the game can run, 0 when it cannot (or another copy runs).
 int startUp(Shell& shell);

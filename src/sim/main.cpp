@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "shell/command_line.h"
 #include "shell/replay.h"
+#include "shell/save_dir.h"
+#include "shell/text.h"
 #include "sim/simulator.h"
 
 namespace {
@@ -59,46 +62,40 @@ int main(int argc, char** argv) {
     sg::SimulatorOptions options;
     std::string scriptPath = "-", recordPath, checkPath, hashesPath, writeHashesPath;
     bool haveScript = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") return usage(nullptr);
-        if (arg == "--version") {
+    sg::CommandLine line(argc, argv, {"--help", "-h", "--version", "--bot"},
+                         {"--save-dir", "--seed", "--record", "--check", "--hashes",
+                          "--write-hashes", "--sound-wav"});
+    for (;;) {
+        const sg::CommandLine::Item item = line.next();
+        if (item == sg::CommandLine::Item::end) break;
+        if (item == sg::CommandLine::Item::error) return usage(line.error().c_str());
+        const std::string_view arg = line.name();
+        const std::string value(line.value());
+        if (item == sg::CommandLine::Item::word) {
+            if (haveScript) return usage(("unknown option " + sg::quoted(value)).c_str());
+            scriptPath = value;
+            haveScript = true;
+        } else if (arg == "--help" || arg == "-h") {
+            return usage(nullptr);
+        } else if (arg == "--version") {
             std::printf("smallgame-sim %s\n", SMALLGAME_VERSION);
             return 0;
-        }
-        if (arg == "--bot") {
+        } else if (arg == "--bot") {
             options.bot = true;
-        } else if (arg == "--save-dir" || arg == "--seed" || arg == "--record" ||
-                   arg == "--check" || arg == "--hashes" || arg == "--write-hashes" ||
-                   arg == "--sound-wav") {
-            if (i + 1 >= argc) return usage((arg + " needs a value").c_str());
-            const std::string value = argv[++i];
-            if (arg == "--save-dir") {
-                options.saveDir = value;
-            } else if (arg == "--record") {
-                recordPath = value;
-            } else if (arg == "--check") {
-                checkPath = value;
-            } else if (arg == "--hashes") {
-                hashesPath = value;
-            } else if (arg == "--write-hashes") {
-                writeHashesPath = value;
-            } else if (arg == "--sound-wav") {
-                options.soundWav = value;
-            } else {
-                char* end = nullptr;
-                errno = 0;
-                const unsigned long long seed = std::strtoull(value.c_str(), &end, 10);
-                if (value.empty() || *end != '\0' || errno != 0 || seed > 0xffffffffull ||
-                    value[0] == '-')
-                    return usage(("bad seed '" + value + "'").c_str());
-                options.seed = static_cast<uint32_t>(seed);
-            }
-        } else if (!haveScript && (arg == "-" || arg.rfind("--", 0) != 0)) {
-            scriptPath = arg;
-            haveScript = true;
-        } else {
-            return usage(("unknown option '" + arg + "'").c_str());
+        } else if (arg == "--save-dir") {
+            options.saveDir = value;
+        } else if (arg == "--record") {
+            recordPath = value;
+        } else if (arg == "--check") {
+            checkPath = value;
+        } else if (arg == "--hashes") {
+            hashesPath = value;
+        } else if (arg == "--write-hashes") {
+            writeHashesPath = value;
+        } else if (arg == "--sound-wav") {
+            options.soundWav = value;
+        } else if (!sg::readWholeNumber(line.value(), options.seed)) {
+            return usage(line.badValue("a whole number from 0 to 4294967295").c_str());
         }
     }
     if (!checkPath.empty()) {
@@ -135,17 +132,13 @@ int main(int argc, char** argv) {
 
     // The simulator never touches the player's own save: by default it gets a new
     // empty folder, removed at exit.
-    std::string temporary;
+    sg::TemporaryFolder temporary;
     if (options.saveDir.empty()) {
-        std::error_code ec;
-        std::string pattern =
-            (std::filesystem::temp_directory_path(ec) / "smallgame-sim.XXXXXX").string();
-        if (ec) pattern = "/tmp/smallgame-sim.XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
+        if (!temporary.make("smallgame-sim")) {
             std::fprintf(stderr, "smallgame-sim: cannot make a temporary save folder\n");
             return 1;
         }
-        temporary = options.saveDir = pattern;
+        options.saveDir = temporary.path();
     }
 
     int status = 0;
@@ -243,9 +236,5 @@ int main(int argc, char** argv) {
         }
     }
     std::cout.flush();
-    if (!temporary.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(temporary, ec);
-    }
     return status;
 }

@@ -6,12 +6,31 @@
 #include <ostream>
 
 #include "png/png.h"
+#include "shell/session.h"
+#include "shell/shell.h"
 #include "sound/mixer.h"
 #include "sound/wav_file.h"
 
 namespace sg {
 
 namespace {
+
+// The save store a simulator's session owns: its folder's file, or, when the options lend a
+// store (a fuzzer's, in memory), one that hands every read and write to it.
+class LentSaveStore : public SaveStore {
+  public:
+    explicit LentSaveStore(SaveStore& store) : store_(store) {}
+    int read(uint8_t* buffer, int capacity) override { return store_.read(buffer, capacity); }
+    bool write(const uint8_t* data, int size) override { return store_.write(data, size); }
+
+  private:
+    SaveStore& store_;
+};
+
+std::unique_ptr<SaveStore> saveStoreFor(const SimulatorOptions& options) {
+    if (options.saveStore != nullptr) return std::make_unique<LentSaveStore>(*options.saveStore);
+    return std::make_unique<DirectorySaveStore>(options.saveDir);
+}
 
 bool isColouredBrick(int32_t kind) {
     return kind >= 1 && kind <= 6;
@@ -40,9 +59,8 @@ struct Simulator::SoundTrack {
         mixer.start(planner.plan(game.events));
         // The pacer's gap after this frame, as a front end keeps it (a hand-set interval is
         // held to a second).
-        const uint32_t interval = static_cast<uint32_t>(game.state.frameInterval);
         elapsedMs +=
-            std::clamp<uint32_t>(interval < 1000 ? interval + 1 : 1000, defaultMinFrameGap, 1000);
+            std::min<uint64_t>(frameGap(game.state.frameInterval, defaultMinFrameGap), 1000);
         mixUntil(elapsedMs * soundSampleRate / 1000);
     }
     bool finish() {
@@ -54,27 +72,20 @@ struct Simulator::SoundTrack {
 };
 
 Simulator::Simulator(const SimulatorOptions& options)
-    : game_(std::make_unique<Game>()), seed_(options.seed), botAtStart_(options.bot) {
-    if (options.saveStore == nullptr)
-        directoryStore_ = std::make_unique<DirectorySaveStore>(options.saveDir);
-    store_ = options.saveStore ? options.saveStore : directoryStore_.get();
-    startRecord_ = game_->state;
-    game_->random.seed = options.seed;
-    game_->saveStore = store_;
-    game_->images = &builtInImages();
-    shell_ = std::make_unique<Shell>(Shell{platform_, *game_});
-    startUp(*shell_);
-    runner_ = std::make_unique<ScriptRunner>(*shell_, *store_);
-    runner_->frameLimit = options.frameLimit;
-    runner_->lastSeed = options.seed;
-    runner_->beforeFrame = [this] {
-        if (botOn_) bot_->act(*game_, [this](const Message& m) { send(m); });
+    : session_(std::make_unique<Session>(platform_, saveStoreFor(options), options.seed)),
+      seed_(options.seed), botAtStart_(options.bot) {
+    startRecord_ = game().state;
+    startUp(shell());
+    runner().frameLimit = options.frameLimit;
+    runner().lastSeed = options.seed;
+    runner().beforeFrame = [this] {
+        if (botOn_) bot_->act(game(), [this](const Message& m) { send(m); });
     };
-    runner_->afterFrame = [this](int32_t state, int32_t launched) { observe(state, launched); };
-    runner_->writePng = [](const std::string& path, const uint16_t* pixels, std::string& error) {
+    runner().afterFrame = [this](int32_t state, int32_t launched) { observe(state, launched); };
+    runner().writePng = [](const std::string& path, const uint16_t* pixels, std::string& error) {
         return writeFramePng(path, pixels, screenWidth, screenHeight, error);
     };
-    runner_->otherCommand = [this](const Command& c, std::ostream& out, std::ostream& err,
+    runner().otherCommand = [this](const Command& c, std::ostream& out, std::ostream& err,
                                    std::string_view where) {
         return simulatorCommand(c, out, err, where);
     };
@@ -87,46 +98,41 @@ Simulator::Simulator(const SimulatorOptions& options)
         botOn_ = true;
     }
     if (options.record) {
-        recorder_ = std::make_unique<Recorder>(*options.record);
-        shell_->recorder = recorder_.get();
-        std::vector<uint8_t> bytes(saveFileTextLimit);
-        const int n = store_->read(bytes.data(), static_cast<int>(bytes.size()));
-        bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
-        recorder_->writeHeader(options.seed, n >= 0 ? &bytes : nullptr);
+        session_->startRecording(*options.record);
     }
 }
 
 Simulator::~Simulator() = default;
 
 void Simulator::restart() {
+    Game& g = game();
+    Shell& sh = shell();
     // The pictures change only in frames: a script that ran none left them as they were.
-    if (shell_->framesShown != 0) {
-        std::memset(game_->backBuffer, 0, sizeof game_->backBuffer);
+    if (sh.framesShown != 0) {
+        std::memset(g.backBuffer, 0, sizeof g.backBuffer);
         std::memset(platform_.display, 0, sizeof platform_.display);
     }
-    game_->state = startRecord_;
-    game_->random.seed = seed_;
-    game_->clearPending = false;
-    game_->events = {};
-    game_->tapArrived = false;
+    g.state = startRecord_;
+    g.random.seed = seed_;
+    g.clearPending = false;
+    g.events = {};
+    g.tapArrived = false;
     platform_.clock = 0;
     platform_.queue.clear();
-    shell_->quitPosted = false;
-    shell_->lastWParam = 0;
-    shell_->framesShown = 0;
-    shell_->lastShownTick = 0;
-    shell_->lastRecorderWrite = 0;
-    runner_->clock = 0;
-    runner_->lastSeed = seed_;
+    sh.quitPosted = false;
+    sh.lastWParam = 0;
+    sh.framesShown = 0;
+    sh.lastShownTick = 0;
+    sh.lastRecorderWrite = 0;
+    runner().clock = 0;
+    runner().lastSeed = seed_;
     stats_ = {};
     botOn_ = botAtStart_;
     bot_ = botAtStart_ ? std::make_unique<Bot>(seed_) : nullptr;
 }
 
 void Simulator::send(const Message& m) {
-    Command c;
-    if (recorder_ && commandForMessage(m, c)) recorder_->write(c, shell_->framesShown);
-    windowProc(*shell_, m);
+    deliver(shell(), m);
 }
 
 bool Simulator::finishSoundTrack() {
@@ -134,7 +140,7 @@ bool Simulator::finishSoundTrack() {
 }
 
 void Simulator::finishRecording() {
-    if (recorder_) recorder_->finish(shell_->framesShown, frameHash(game_->backBuffer));
+    session_->finishRecording();
 }
 
 std::string eventsJson(const FrameEvents& events) {
@@ -148,10 +154,10 @@ std::string eventsJson(const FrameEvents& events) {
 }
 
 void Simulator::observe(int32_t gameStateBefore, int32_t ballLaunchedBefore) {
-    const State& s = game_->state;
+    const State& s = game().state;
     for (int e = 0; e < eventCount; ++e)
-        if (game_->events.has(static_cast<Event>(e))) ++stats_.events[e];
-    if (soundTrack_) soundTrack_->frame(*game_);
+        if (game().events.has(static_cast<Event>(e))) ++stats_.events[e];
+    if (soundTrack_) soundTrack_->frame(game());
     if (gameStateBefore == statePlay) {
         if (ballLaunchedBefore == 1 && s.ballLaunched == 0) ++stats_.ballsLost;
         if (s.gameState == s.currentStage + 1) {
@@ -169,19 +175,19 @@ void Simulator::observe(int32_t gameStateBefore, int32_t ballLaunchedBefore) {
 }
 
 int Simulator::run(std::istream& script, std::ostream& out, std::ostream& err) {
-    return runScript(*runner_, script, out, err);
+    return runScript(runner(), script, out, err);
 }
 
 int Simulator::runLine(std::string_view line, int lineNumber, std::ostream& out,
                        std::ostream& err) {
-    return runScriptLine(*runner_, line, lineNumber, out, err);
+    return runScriptLine(runner(), line, lineNumber, out, err);
 }
 
 int Simulator::simulatorCommand(const Command& c, std::ostream& out, std::ostream&,
                                 std::string_view) {
-    const State& s = game_->state;
+    const State& s = game().state;
     if (c.verb == Verb::sounds) {
-        out << eventsJson(game_->events) << "\n" << std::flush;
+        out << eventsJson(game().events) << "\n" << std::flush;
         return 0;
     }
     if (c.verb == Verb::stats) {
@@ -203,7 +209,7 @@ int Simulator::simulatorCommand(const Command& c, std::ostream& out, std::ostrea
         botOn_ = false;
         return 0;
     }
-    if (!bot_) bot_ = std::make_unique<Bot>(runner_->lastSeed);
+    if (!bot_) bot_ = std::make_unique<Bot>(runner().lastSeed);
     botOn_ = true;
     if (c.botOrder == BotOrder::startEasy) bot_->startWith(Preset::easy);
     if (c.botOrder == BotOrder::startNormal) bot_->startWith(Preset::normal);

@@ -14,6 +14,7 @@
 #include "shell/recorder.h"
 #include "shell/save_dir.h"
 #include "shell/script_runner.h"
+#include "shell/session.h"
 
 namespace sg {
 
@@ -62,14 +63,14 @@ class Simulator {
     // input on one simulator this way; a simulator that records or mixes sound cannot.
     void restart();
 
-    Game& game() { return *game_; }
-    Shell& shell() { return *shell_; }
-    ScriptRunner& runner() { return *runner_; }
+    Game& game() { return session_->game(); }
+    Shell& shell() { return session_->shell(); }
+    ScriptRunner& runner() { return session_->runner(); }
     MemoryPlatform& platform() { return platform_; }
-    uint64_t framesRun() const { return shell_->framesShown; }
+    uint64_t framesRun() const { return session_->shell().framesShown; }
     const SimulatorStats& stats() const { return stats_; }
     // When set, the hash of every frame run from now on is appended to hashes.
-    void collectFrameHashes(std::vector<uint64_t>* hashes) { runner_->frameHashes = hashes; }
+    void collectFrameHashes(std::vector<uint64_t>* hashes) { runner().frameHashes = hashes; }
     // Ends the recording: the last frames' count, the frame count and the final hash.
     void finishRecording();
     // Lets the last sounds ring out and closes the WAV file. False when it could not be
@@ -82,16 +83,11 @@ class Simulator {
     void send(const Message& message); // the bot's, to the window procedure and the recording
     void observe(int32_t gameStateBefore, int32_t ballLaunchedBefore);
 
-    std::unique_ptr<Game> game_;
-    State startRecord_;
+    MemoryPlatform platform_{"SmallGame,headless"};
+    std::unique_ptr<Session> session_;
+    State startRecord_; // the record as made, for restart
     uint32_t seed_ = 1;
     bool botAtStart_ = false;
-    MemoryPlatform platform_{"SmallGame,headless"};
-    std::unique_ptr<Shell> shell_;
-    std::unique_ptr<DirectorySaveStore> directoryStore_; // unless the options gave a store
-    SaveStore* store_ = nullptr;
-    std::unique_ptr<ScriptRunner> runner_;
-    std::unique_ptr<Recorder> recorder_;
     SimulatorStats stats_;
     std::unique_ptr<Bot> bot_;
     bool botOn_ = false;

@@ -13,21 +13,23 @@
 #include <string_view>
 #include <vector>
 
-#include "busy_frame.h"
 #include "flow/flow.h"
 #include "game/game.h"
 #include "game/record_fields.h"
 #include "game/state.h"
+#include "gfx/rgb565.h"
 #include "shell/frame_hash.h"
 #include "shell/memory_platform.h"
 #include "shell/recorder.h"
 #include "shell/replay.h"
 #include "shell/script.h"
 #include "shell/script_runner.h"
+#include "shell/session.h"
 #include "shell/shell.h"
 #include "sound/cues.h"
 #include "sound/sounds.h"
 #include "sound/synth.h"
+#include "web/web_page.h"
 
 // The save file in the browser's storage, and the note the page shows; both in page.js.
 EM_JS(int, sgStorageRead, (uint8_t * buffer, int capacity),
@@ -36,61 +38,14 @@ EM_JS(int, sgStorageWrite, (const uint8_t* data, int size),
       { return Module.saveFileWrite(data, size); });
 EM_JS(void, sgNote, (const char* text), { Module.note(UTF8ToString(text)); });
 
-namespace sg {
+namespace sg::web {
 namespace {
-
-// What the page says it is: never the one device start-up treats apart.
-constexpr const char* webOemInfo = "SmallGame,browser";
-
-// The page feeds the queue and the clock; the step presents into the display.
-class WebPlatform : public MemoryPlatform {
-  public:
-    WebPlatform() : MemoryPlatform(webOemInfo) {}
-    bool presented = false; // a frame reached the display since the page last looked
-    void endDraw() override { presented = true; }
-};
 
 // The save file in the browser's storage (page.js keeps its bytes, written whole).
 class BrowserSaveStore : public SaveStore {
   public:
     int read(uint8_t* buffer, int capacity) override { return sgStorageRead(buffer, capacity); }
     bool write(const uint8_t* data, int size) override { return sgStorageWrite(data, size) != 0; }
-};
-
-// A save file in memory: a replay keeps its own, so it never touches the player's.
-class MemorySaveStore : public SaveStore {
-  public:
-    int read(uint8_t* buffer, int capacity) override {
-        if (!exists_) return -1;
-        const int n = std::min(capacity, static_cast<int>(bytes_.size()));
-        std::copy(bytes_.begin(), bytes_.begin() + n, buffer);
-        return n;
-    }
-    bool write(const uint8_t* data, int size) override {
-        bytes_.assign(data, data + size);
-        exists_ = true;
-        return true;
-    }
-
-  private:
-    std::vector<uint8_t> bytes_;
-    bool exists_ = false;
-};
-
-// One game in the page: the game, its shell and what feeds it.
-struct Session {
-    WebPlatform platform;
-    std::unique_ptr<Game> game = std::make_unique<Game>();
-    std::unique_ptr<SaveStore> store;
-    std::unique_ptr<Shell> shell;
-    std::unique_ptr<ScriptRunner> runner;
-    std::unique_ptr<Replay> replay;
-    std::ostringstream recording;
-    std::unique_ptr<Recorder> recorder;
-    uint32_t since = 0; // the tick of the last animation frame
-    bool started = false;
-    bool running = false;
-    SoundPlanner planner;
 };
 
 // The sounds of the frames one animation frame ran, for the page to play: the sound, its
@@ -103,20 +58,11 @@ PageCue pageCues[pageCueLimit];
 int pageCueCount = 0;
 uint32_t pageCueMs = 0; // the time of the next frame, from the first of this animation frame
 
-std::unique_ptr<Session> session;
-// The frame as the canvas takes it: RGBA, 8 bits a channel.
-std::vector<uint32_t> rgba(screenWidth* screenHeight, 0xff000000u);
 std::string text; // the last string handed to the page
 
-const char* handOut(std::string s) {
-    text = std::move(s);
-    return text.c_str();
-}
-
 // The replay has run out: say how its last frame compares with the recording's.
-void replayEnded(Session& s) {
-    const std::string note =
-        replayEndNote(*s.replay, s.shell->framesShown, frameHash(s.game->backBuffer));
+void replayEnded(PageSession& s) {
+    const std::string note = s.core->replayVerdict(*s.replay);
     sgNote((note + " The game is yours from here.").c_str());
 }
 
@@ -151,20 +97,29 @@ std::string recordingTooLarge(const char* recordingText) {
     return "";
 }
 
-// Widens each 5- or 6-bit channel by repeating its top bits, as the desktop's picture does.
+} // namespace
+
+std::unique_ptr<PageSession> session;
+// The frame as the canvas takes it: RGBA, 8 bits a channel.
+std::vector<uint32_t> rgba(screenWidth* screenHeight, 0xff000000u);
+
+const char* handOut(std::string s) {
+    text = std::move(s);
+    return text.c_str();
+}
+
+// The frame as the canvas's RGBA bytes (little-endian: red first).
 void convertFrame(const uint16_t* from) {
     for (int i = 0; i < screenWidth * screenHeight; ++i) {
-        const uint32_t p = from[i];
-        const uint32_t r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-        rgba[i] =
-            0xff000000u | (b << 3 | b >> 2) << 16 | (g << 2 | g >> 4) << 8 | (r << 3 | r >> 2);
+        const Rgb888 c = widen565(from[i]);
+        rgba[i] = 0xff000000u | uint32_t{c.b} << 16 | uint32_t{c.g} << 8 | c.r;
     }
 }
 
-} // namespace
-} // namespace sg
+} // namespace sg::web
 
 using namespace sg;
+using namespace sg::web;
 
 extern "C" {
 
@@ -172,7 +127,7 @@ extern "C" {
 // save file of its own; without, the player plays and the session is recorded. Returns an
 // empty string, or what is wrong with the recording.
 EMSCRIPTEN_KEEPALIVE const char* sgStart(uint32_t seed, const char* recordingText) {
-    auto s = std::make_unique<Session>();
+    auto s = std::make_unique<PageSession>();
     const bool replaying = recordingText != nullptr && recordingText[0] != '\0';
     if (replaying) {
         std::string error = recordingTooLarge(recordingText);
@@ -180,38 +135,32 @@ EMSCRIPTEN_KEEPALIVE const char* sgStart(uint32_t seed, const char* recordingTex
         s->replay = std::make_unique<Replay>();
         std::istringstream in(recordingText);
         if (!s->replay->load(in, error)) return handOut(error);
-        s->store = std::make_unique<MemorySaveStore>();
-    } else {
-        s->store = std::make_unique<BrowserSaveStore>();
     }
-    s->game->random.seed = seed;
-    s->game->saveStore = s->store.get();
-    s->game->images = &builtInImages();
-    s->shell = std::make_unique<Shell>(s->platform, *s->game);
-    s->shell->minFrameGap = defaultMinFrameGap;
-    s->runner = std::make_unique<ScriptRunner>(*s->shell, *s->store);
-    if (startUp(*s->shell) == 0) return handOut("the game could not start");
-    s->recorder = std::make_unique<Recorder>(s->recording);
-    std::vector<uint8_t> bytes(saveFileTextLimit);
-    const int got = s->store->read(bytes.data(), static_cast<int>(bytes.size()));
-    bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    s->recorder->writeHeader(seed, got >= 0 ? &bytes : nullptr);
-    s->shell->recorder = s->recorder.get();
+    std::unique_ptr<SaveStore> store;
+    if (replaying)
+        store = std::make_unique<MemorySaveStore>();
+    else
+        store = std::make_unique<BrowserSaveStore>();
+    s->core = std::make_unique<Session>(s->platform, std::move(store), seed);
+    Shell& shell = s->core->shell();
+    shell.minFrameGap = defaultMinFrameGap;
+    if (startUp(shell) == 0) return handOut("the game could not start");
+    s->core->startRecording(s->recording);
     if (replaying) {
-        s->shell->replay = s->replay.get();
-        s->shell->replayRunner = s->runner.get();
-        Session* ending = s.get();
-        s->shell->onReplayEnded = [ending] { replayEnded(*ending); };
+        shell.replay = s->replay.get();
+        shell.replayRunner = &s->core->runner();
+        PageSession* ending = s.get();
+        shell.onReplayEnded = [ending] { replayEnded(*ending); };
     }
-    Session* raw = s.get();
-    s->shell->onFrameRun = [raw](const Game& game) {
+    PageSession* raw = s.get();
+    shell.onFrameRun = [raw](const Game& game) {
         const Cues cues = raw->planner.plan(game.events);
         for (int i = 0; i < cues.count && pageCueCount < pageCueLimit; ++i)
             pageCues[pageCueCount++] = {static_cast<int32_t>(cues.cue[i].sound), cues.cue[i].level,
                                         static_cast<int32_t>(pageCueMs)};
         // The frames of one animation frame come this far apart at the game's own pace.
-        pageCueMs += std::max<uint32_t>(static_cast<uint32_t>(game.state.frameInterval) + 1,
-                                        raw->shell->minFrameGap);
+        pageCueMs += static_cast<uint32_t>(
+            frameGap(game.state.frameInterval, raw->core->shell().minFrameGap));
     };
     s->running = true;
     session = std::move(s);
@@ -239,7 +188,7 @@ EMSCRIPTEN_KEEPALIVE void sgMessage(int kind, int wParam, int x, int y) {
 // was, -1 when the game has ended (EXIT on the title).
 EMSCRIPTEN_KEEPALIVE int sgFrame(uint32_t now) {
     if (!session || !session->running) return -1;
-    Session& s = *session;
+    PageSession& s = *session;
     if (!s.started) {
         // The first call sets the clock's origin; the first frame is due one tick later.
         s.since = now - 1;
@@ -248,7 +197,7 @@ EMSCRIPTEN_KEEPALIVE int sgFrame(uint32_t now) {
     s.platform.clock = now;
     pageCueCount = 0;
     pageCueMs = 0;
-    const StepResult step = catchUpShell(*s.shell, s.since, now);
+    const StepResult step = catchUpShell(s.core->shell(), s.since, now);
     s.since = now;
     if (!step.running) s.running = false;
     if (!s.platform.presented) return s.running ? 0 : -1;
@@ -268,23 +217,23 @@ EMSCRIPTEN_KEEPALIVE void sgPrepare() {
 // input is the player's, as at the end of a replay. Returns the frames replayed, or -1 when
 // no replay was running.
 EMSCRIPTEN_KEEPALIVE double sgTakeOver() {
-    if (!session || session->shell->replay == nullptr) return -1;
-    session->shell->replay = nullptr;
-    return static_cast<double>(session->shell->framesShown);
+    if (!session || session->core->shell().replay == nullptr) return -1;
+    session->core->shell().replay = nullptr;
+    return static_cast<double>(session->core->shell().framesShown);
 }
 
 EMSCRIPTEN_KEEPALIVE int sgReplaying() {
-    return session && session->shell->replay != nullptr ? 1 : 0;
+    return session && session->core->shell().replay != nullptr ? 1 : 0;
 }
 
 // What the page shows around the picture: the game's state code (on the title, playing a
 // stage) and whether the ball has left the paddle.
 EMSCRIPTEN_KEEPALIVE int sgGameState() {
-    return session ? session->game->state.gameState : 0;
+    return session ? session->core->game().state.gameState : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int sgBallLaunched() {
-    return session ? session->game->state.ballLaunched : 0;
+    return session ? session->core->game().state.ballLaunched : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const uint32_t* sgPixels() {
@@ -328,14 +277,11 @@ EMSCRIPTEN_KEEPALIVE const int16_t* sgSoundSamples(int sound) {
 // The FNV-1a hash of a made sound's samples (two bytes each, little-endian), for the tests
 // to compare with the desktop's files.
 EMSCRIPTEN_KEEPALIVE const char* sgSoundHash(int sound) {
-    uint64_t h = 14695981039346656037ull;
-    if (sound >= 0 && sound < soundCount)
-        for (int16_t v : madeSounds[sound])
-            for (int b = 0; b < 2; ++b) {
-                h ^= static_cast<uint16_t>(v) >> (8 * b) & 0xff;
-                h *= 1099511628211ull;
-            }
-    return handOut(hexHash(h));
+    if (sound < 0 || sound >= soundCount) return handOut(hexHash(fnv1a16(nullptr, 0)));
+    const std::vector<int16_t>& samples = madeSounds[sound];
+    // A sample's bytes are its unsigned twin's: the same two's complement bits.
+    return handOut(
+        hexHash(fnv1a16(reinterpret_cast<const uint16_t*>(samples.data()), samples.size())));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* sgSoundName(int sound) {
@@ -346,89 +292,14 @@ EMSCRIPTEN_KEEPALIVE int sgSoundLength(int sound) {
     return sound >= 0 && sound < soundCount ? static_cast<int>(madeSounds[sound].size()) : 0;
 }
 
-// Converts the frame on the display again, for timing the conversion alone.
-EMSCRIPTEN_KEEPALIVE void sgConvert() {
-    if (session) convertFrame(session->platform.display);
-}
-
-// The test hooks: frames run, the back buffer's hash, the record's fields.
-EMSCRIPTEN_KEEPALIVE double sgFrameCount() {
-    return session ? static_cast<double>(session->shell->framesShown) : 0;
-}
-
-EMSCRIPTEN_KEEPALIVE const char* sgHash() {
-    return handOut(session ? hexHash(frameHash(session->game->backBuffer)) : "");
-}
-
-// names: field names separated by spaces (all of them when empty). An unknown name gives
-// an empty string.
-EMSCRIPTEN_KEEPALIVE const char* sgDump(const char* names) {
-    if (!session) return handOut("");
-    std::vector<const FieldInfo*> fields;
-    std::istringstream in(names);
-    for (std::string name; in >> name;) {
-        const FieldInfo* f = findField(name);
-        if (f == nullptr) return handOut("");
-        fields.push_back(f);
-    }
-    return handOut(dumpJson(session->game->state, fields));
-}
-
 // The session so far as a recording, ending like a finished one with the frame count and
 // the hash of the frame shown last, so `smallgame-sim --check` can compare it.
 EMSCRIPTEN_KEEPALIVE const char* sgRecording() {
     if (!session) return handOut("");
-    Session& s = *session;
-    s.recorder->writeFrames(s.shell->framesShown);
-    return handOut(s.recording.str() + "# frames " + std::to_string(s.shell->framesShown) +
-                   "\n# final-hash " + hexHash(frameHash(s.game->backBuffer)) + "\n");
-}
-
-// Replays a recording apart from the page's game, as fast as it runs, as `smallgame-sim
-// --check` does: one line of JSON with its frames, the final hash it notes, and the hash of
-// every frame (when `everyFrame`), or the error.
-EMSCRIPTEN_KEEPALIVE const char* sgCheck(const char* recordingText, int everyFrame) {
-    Replay replay;
-    std::istringstream in(recordingText);
-    std::string error;
-    if (!replay.load(in, error)) return handOut("{\"error\":" + jsonString(error) + "}");
-    WebPlatform platform;
-    auto game = std::make_unique<Game>();
-    MemorySaveStore store;
-    game->saveStore = &store;
-    game->images = &builtInImages();
-    Shell shell(platform, *game);
-    startUp(shell);
-    ScriptRunner runner(shell, store);
-    std::vector<uint64_t> hashes;
-    if (everyFrame) runner.frameHashes = &hashes;
-    std::ostringstream out, err;
-    while (replay.advanceFrame(runner, out, err)) {
-    }
-    std::string json = "{\"frames\":" + std::to_string(shell.framesShown) +
-                       ",\"status\":" + std::to_string(replay.status()) + ",\"hash\":\"" +
-                       hexHash(frameHash(game->backBuffer)) + "\"";
-    if (replay.finalHash()) json += ",\"finalHash\":\"" + hexHash(*replay.finalHash()) + "\"";
-    if (replay.cutAtLine()) json += ",\"cutAtLine\":" + std::to_string(*replay.cutAtLine());
-    json += ",\"hashes\":[";
-    for (size_t i = 0; i < hashes.size(); ++i)
-        json += (i ? ",\"" : "\"") + hexHash(hashes[i]) + "\"";
-    return handOut(json + "]}");
-}
-
-// Times `frames` runs of one busy play frame in this build, and returns the milliseconds
-// they took in all: smallgame-bench's BM_PlayFrame, the same busy frame.
-EMSCRIPTEN_KEEPALIVE double sgBenchPlayFrames(int frames) {
-    auto game = std::make_unique<Game>();
-    State& s = game->state;
-    const State start = busyPlayRecord(*game);
-    const double began = emscripten_get_now();
-    for (int i = 0; i < frames; ++i) {
-        s = start;
-        runFrame(*game);
-    }
-    const double took = emscripten_get_now() - began;
-    return wasBusy(s) ? took : -1;
+    PageSession& s = *session;
+    s.core->recorder()->writeFrames(s.core->shell().framesShown);
+    return handOut(s.recording.str() + "# frames " + std::to_string(s.core->shell().framesShown) +
+                   "\n# final-hash " + hexHash(frameHash(s.core->game().backBuffer)) + "\n");
 }
 
 } // extern "C"

@@ -58,7 +58,7 @@ struct Port {
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         options.scale = 1;
         game->saveStore = &store;
-        platform = std::make_unique<SdlPlatform>(options, *game, store);
+        platform = std::make_unique<SdlPlatform>(options, store);
         shell = std::make_unique<Shell>(*platform, *game);
     }
     // Runs the pump until its messages are handled.

@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "gfx/rgb565.h"
 #include "pictures.h"
+#include "png/png.h"
 
 namespace {
 
@@ -96,44 +98,30 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 // What the game shows of a colour: RGB565, widened again by bit replication.
 Rgb asShown(Rgb c) {
     if (nearBlack(c)) return art::black;
-    const int r = c.r >> 3, g = c.g >> 2, b = c.b >> 3;
-    return {uint8_t(r << 3 | r >> 2), uint8_t(g << 2 | g >> 4), uint8_t(b << 3 | b >> 2)};
+    const sg::Rgb888 w = sg::widen565(uint16_t(c.r >> 3 << 11 | c.g >> 2 << 5 | c.b >> 3));
+    return {w.r, w.g, w.b};
 }
 
 // Writes the picture as an RGB PNG, or as RGBA when opaque says which pixels are drawn.
 bool writePng(const std::string& path, const Canvas& c, const art::Mask* opaque = nullptr) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
     const size_t channels = opaque ? 4 : 3;
-    png_set_IHDR(png, info, uint32_t(c.width), uint32_t(c.height), 8,
-                 opaque ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(size_t(c.width) * channels);
-    for (int y = 0; y < c.height; ++y) {
+    std::vector<uint8_t> bytes(c.pixels.size() * channels);
+    for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) {
             // Transparent pixels are written as transparent black, whatever lies under them.
             const bool shown = !opaque || opaque->get(x, y);
             const Rgb p = shown ? c.at(x, y) : art::black;
-            uint8_t* out = &row[size_t(x) * channels];
+            uint8_t* out = &bytes[(size_t(y) * size_t(c.width) + size_t(x)) * channels];
             out[0] = p.r;
             out[1] = p.g;
             out[2] = p.b;
             if (opaque) out[3] = shown ? 255 : 0;
         }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    std::string error;
+    if (sg::writePicturePng(path, bytes.data(), c.width, c.height, opaque != nullptr, error))
+        return true;
+    std::fprintf(stderr, "artgen: %s\n", error.c_str());
+    return false;
 }
 
 bool readPng(const std::string& path, Canvas& out) {

@@ -1,0 +1,36 @@
+// Text as the shell's languages carry it: UTF-8 read and written a character at a time,
+// UTF-16LE (the save file's names) from UTF-8, outside input quoted for an error message or
+// escaped as a JSON string, and hashes as hex digits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sg {
+
+// Appends the UTF-8 bytes of a code point (a lone surrogate in the three-byte form).
+void appendUtf8(std::string& out, uint32_t cp);
+
+// Decodes one UTF-8 character at text[i]: its code point and length, or length 0 when the
+// bytes there are not one.
+size_t decodeUtf8(std::string_view text, size_t i, uint32_t& cp);
+
+// UTF-8 text as UTF-16LE bytes; a byte that is not UTF-8 becomes U+FFFD.
+std::vector<uint8_t> utf16leFromUtf8(std::string_view text);
+
+// A word of outside input as an error message quotes it: in single quotes, control and
+// other non-printing characters escaped (\x00, \u{feff}), cut after about 40 characters.
+std::string quoted(std::string_view word);
+
+// Text as a JSON string, quotes included: quotes, backslashes and control characters
+// escaped, bytes that are not UTF-8 replaced, so that any word of outside input makes valid
+// JSON.
+std::string jsonString(std::string_view text);
+
+// 16 lowercase hex digits.
+std::string hexHash(uint64_t hash);
+
+} // namespace sg

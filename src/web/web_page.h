@@ -1,0 +1,73 @@
+// What the page's module shares between its port (web_main.cpp) and its test and measuring
+// hooks (web_hooks.cpp): the one game the page runs, and how a string or a frame is handed to
+// the page.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/game.h"
+#include "shell/memory_platform.h"
+#include "shell/recorder.h"
+#include "shell/replay.h"
+#include "shell/script_runner.h"
+#include "shell/session.h"
+#include "shell/shell.h"
+#include "sound/cues.h"
+
+namespace sg::web {
+
+// What the page says it is: never the one device start-up treats apart.
+constexpr const char* webOemInfo = "SmallGame,browser";
+
+// The page feeds the queue and the clock; the step presents into the display.
+class WebPlatform : public MemoryPlatform {
+  public:
+    WebPlatform() : MemoryPlatform(webOemInfo) {}
+    bool presented = false; // a frame reached the display since the page last looked
+    void endDraw() override { presented = true; }
+};
+// A save file in memory: a replay keeps its own, so it never touches the player's.
+class MemorySaveStore : public SaveStore {
+  public:
+    int read(uint8_t* buffer, int capacity) override {
+        if (!exists_) return -1;
+        const int n = std::min(capacity, static_cast<int>(bytes_.size()));
+        std::copy(bytes_.begin(), bytes_.begin() + n, buffer);
+        return n;
+    }
+    bool write(const uint8_t* data, int size) override {
+        bytes_.assign(data, data + size);
+        exists_ = true;
+        return true;
+    }
+
+  private:
+    std::vector<uint8_t> bytes_;
+    bool exists_ = false;
+};
+// One game in the page: the game, its shell and what feeds it.
+struct PageSession {
+    WebPlatform platform;
+    std::unique_ptr<Session> core;
+    std::unique_ptr<Replay> replay;
+    std::ostringstream recording;
+    uint32_t since = 0; // the tick of the last animation frame
+    bool started = false;
+    bool running = false;
+    SoundPlanner planner;
+};
+// The game the page runs, when it has started one.
+extern std::unique_ptr<PageSession> session;
+
+// Keeps s until the next string is handed out, and returns it for the page to read.
+const char* handOut(std::string s);
+
+// Converts a frame into the RGBA picture the page shows (sgPixels).
+void convertFrame(const uint16_t* from);
+
+} // namespace sg::web
