@@ -8,11 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "folder_watch.h"
 #include "game/record_fields.h"
-#include "memory_store.h"
 #include "shell/replay.h"
-#include "sim/simulator.h"
+#include "sim_fixture.h"
 
 namespace {
 
@@ -35,19 +33,9 @@ void checkRecord(const sg::State& state, const char* when, uint64_t frame = 0) {
               (frame ? " " + std::to_string(frame) : std::string()) + ": " + why);
 }
 
-// One simulator for every input, restarted after each, with the save file in memory.
-struct Fixture {
-    sgfuzz::MemoryStore store;
-    sg::Simulator sim{[this] {
-        sg::SimulatorOptions options;
-        options.saveStore = &store;
-        options.frameLimit = frameLimit;
-        return options;
-    }()};
-    std::ostringstream out, err;
-    sgfuzz::WorkingFolderWatch folder{fault};
-
-    Fixture() {
+// The simulator's picture writer and its own commands are never reached by a recording.
+struct Fixture : sgfuzz::SimFixture {
+    Fixture() : SimFixture(frameLimit, fault) {
         sg::ScriptRunner& runner = sim.runner();
         runner.writePng = [](const std::string& path, const uint16_t*, std::string&) -> bool {
             fault("a recording reached the picture writer with '" + path + "'");
@@ -93,10 +81,6 @@ void replay(Fixture& f, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Fixture* f = new Fixture; // never destroyed: inputs may run until exit
     replay(*f, data, size);
-    f->folder.check();
-    f->sim.restart();
-    f->store.clear();
-    f->out.str({});
-    f->err.str({});
+    f->endInput();
     return 0;
 }

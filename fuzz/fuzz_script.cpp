@@ -7,9 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "folder_watch.h"
-#include "memory_store.h"
-#include "sim/simulator.h"
+#include "sim_fixture.h"
 
 namespace {
 
@@ -22,22 +20,8 @@ constexpr uint64_t frameBudget = 50;
     std::abort();
 }
 
-// One simulator for every input, put back to its start after each (Simulator::restart and
-// an empty save file): making a simulator afresh cost most of an input's time. Putting it
-// back at the end of the input frees what the input made (a bot) within it, so the fuzzer
-// does not take it for a leak.
-struct Fixture {
-    sgfuzz::MemoryStore store;
-    sg::Simulator sim{[this] {
-        sg::SimulatorOptions options;
-        options.saveStore = &store;
-        options.frameLimit = frameBudget;
-        return options;
-    }()};
-    std::ostringstream out, err;
-    sgfuzz::WorkingFolderWatch folder{fault};
-
-    Fixture() {
+struct Fixture : sgfuzz::SimFixture {
+    Fixture() : SimFixture(frameBudget, fault) {
         // A png command is checked and run up to the writing of the picture, which is the
         // picture writer's own tests' business.
         sim.runner().writePng = [](const std::string&, const uint16_t*, std::string&) {
@@ -56,10 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (status != 0 && status != 1 && status != 2) fault("a script ended with an odd status");
         if (f->sim.framesRun() > frameBudget) fault("a script ran past the frame budget");
     }
-    f->folder.check();
-    f->sim.restart();
-    f->store.clear();
-    f->out.str({});
-    f->err.str({});
+    f->endInput();
     return 0;
 }

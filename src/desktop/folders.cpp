@@ -49,24 +49,27 @@ std::string homeFolder() {
     return {};
 }
 
-std::string defaultSaveFolder() {
-    std::string data = absoluteFromEnvironment("XDG_DATA_HOME");
-    if (data.empty()) {
+namespace {
+
+// $VARIABLE/smallgame, or ~/underHome/smallgame when the variable is not an absolute path.
+std::string gameFolderIn(const char* variable, const char* underHome) {
+    std::string folder = absoluteFromEnvironment(variable);
+    if (folder.empty()) {
         const std::string home = homeFolder();
         if (home.empty()) return {};
-        data = home + "/.local/share";
+        folder = home + underHome;
     }
-    return data + "/smallgame";
+    return folder + "/smallgame";
+}
+
+} // namespace
+
+std::string defaultSaveFolder() {
+    return gameFolderIn("XDG_DATA_HOME", "/.local/share");
 }
 
 std::string defaultConfigFolder() {
-    std::string config = absoluteFromEnvironment("XDG_CONFIG_HOME");
-    if (config.empty()) {
-        const std::string home = homeFolder();
-        if (home.empty()) return {};
-        config = home + "/.config";
-    }
-    return config + "/smallgame";
+    return gameFolderIn("XDG_CONFIG_HOME", "/.config");
 }
 
 std::string picturesFolder() {
