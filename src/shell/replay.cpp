@@ -26,6 +26,13 @@ std::optional<std::string_view> noted(std::string_view line, std::string_view la
     return trimmed(rest);
 }
 
+// "10 million", "2500": a frame count as a player reads it.
+std::string frameCountInWords(uint64_t count) {
+    if (count >= 1'000'000 && count % 1'000'000 == 0)
+        return std::to_string(count / 1'000'000) + " million";
+    return std::to_string(count);
+}
+
 } // namespace
 
 bool Replay::load(std::istream& in, std::string& error) {
@@ -36,6 +43,7 @@ bool Replay::load(std::istream& in, std::string& error) {
     cutAtLine_.reset();
     std::string line;
     int number = 0;
+    uint64_t framesAskedFor = 0;
     while (std::getline(in, line)) {
         ++number;
         // A line is whole only with its line break: a recording cut short ends in a part of
@@ -100,6 +108,14 @@ bool Replay::load(std::istream& in, std::string& error) {
                                          : fieldValueAllowed(*c.field, c.index, c.intValue, why))) {
             error = where + "a value the game never gives: " + why;
             return false;
+        }
+        if (c.verb == Verb::frame && framesAllowed != 0) {
+            framesAskedFor += c.count;
+            if (framesAskedFor > framesAllowed) {
+                error = where + "it asks for more than " + frameCountInWords(framesAllowed) +
+                        " frames in all, the most this player replays";
+                return false;
+            }
         }
         steps_.push_back({std::move(parsed.command), number});
     }

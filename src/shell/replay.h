@@ -15,6 +15,10 @@ namespace sg {
 
 class Replay {
   public:
+    // The most frames the whole recording may ask for; 0: each `frame` line's own limit only.
+    // A front end that must never be held by a replay for long (the page) sets it.
+    uint64_t framesAllowed = 0;
+
     // Reads a whole recording. On a fault returns false with the line and the word at fault
     // in error ("line 3: unknown command 'x'"). A recording begins with its header line.
     bool load(std::istream& in, std::string& error);

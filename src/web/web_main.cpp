@@ -72,31 +72,6 @@ void replayEnded(PageSession& s) {
 constexpr size_t recordingTextLimit = 8u << 20;
 constexpr uint64_t recordingFrameLimit = 10'000'000;
 
-// What is wrong with a recording's size, before it is read: an empty string when nothing.
-std::string recordingTooLarge(const char* recordingText) {
-    const size_t length = std::strlen(recordingText);
-    if (length > recordingTextLimit) return "it is larger than 8 MB, the most the page replays";
-    uint64_t frames = 0;
-    const std::string_view all(recordingText, length);
-    for (size_t at = 0; at < all.size();) {
-        size_t end = all.find('\n', at);
-        if (end == all.npos) end = all.size();
-        const std::string_view line = all.substr(at, end - at);
-        at = end + 1;
-        // Only a frame line counts; whatever else is wrong is the reader's to say.
-        const size_t word = line.find_first_not_of(" \t");
-        if (word == line.npos || line.compare(word, 5, "frame") != 0) continue;
-        const ParsedLine parsed = parseLine(line);
-        if (parsed.kind != LineKind::command || parsed.command.verb != Verb::frame) continue;
-        frames += parsed.command.count;
-        if (frames > recordingFrameLimit)
-            return "it asks for more than 10 million frames (line " +
-                   std::to_string(std::count(all.begin(), all.begin() + at - 1, '\n') + 1) +
-                   "), about a day and a half of play, the most the page replays";
-    }
-    return "";
-}
-
 } // namespace
 
 std::unique_ptr<PageSession> session;
@@ -130,9 +105,11 @@ EMSCRIPTEN_KEEPALIVE const char* sgStart(uint32_t seed, const char* recordingTex
     auto s = std::make_unique<PageSession>();
     const bool replaying = recordingText != nullptr && recordingText[0] != '\0';
     if (replaying) {
-        std::string error = recordingTooLarge(recordingText);
-        if (!error.empty()) return handOut(error);
+        if (std::strlen(recordingText) > recordingTextLimit)
+            return handOut("it is larger than 8 MB, the most the page replays");
         s->replay = std::make_unique<Replay>();
+        s->replay->framesAllowed = recordingFrameLimit;
+        std::string error;
         std::istringstream in(recordingText);
         if (!s->replay->load(in, error)) return handOut(error);
     }

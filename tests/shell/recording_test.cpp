@@ -104,5 +104,33 @@ TEST(Recording, AReplayRunsTheFramesItsLinesAskFor) {
     EXPECT_FALSE(replay("").loaded);
 }
 
+// A player that must never be held by a replay for long (the page) caps the frames a whole
+// recording asks for; it is refused as it is read, at the line that passes the cap.
+TEST(Recording, AReaderMayCapTheFramesOfTheWholeRecording) {
+    const struct {
+        const char* text;
+        bool loads;
+    } cases[] = {
+        {"# smallgame recording 1\nframe 60\nframe 40\n", true},
+        {"# smallgame recording 1\nframe 60\nframe 41\n", false},
+        {"# smallgame recording 1\nframe 999999999\n", false},
+    };
+    for (const auto& c : cases) {
+        Replay replay;
+        replay.framesAllowed = 100;
+        std::istringstream in(c.text);
+        std::string error;
+        EXPECT_EQ(replay.load(in, error), c.loads) << c.text;
+        if (!c.loads) {
+            EXPECT_NE(error.find("it asks for more than 100 frames in all"), std::string::npos)
+                << error;
+        }
+    }
+    Replay uncapped;
+    std::istringstream in(cases[2].text);
+    std::string error;
+    EXPECT_TRUE(uncapped.load(in, error)) << error;
+}
+
 } // namespace
 } // namespace sg

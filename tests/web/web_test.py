@@ -1053,7 +1053,7 @@ def case_address(server):
         for address, said in [('#replay=%', 'malformed %-escape'),
                               ('?replay=%E0%A4%A', 'malformed address'),
                               ('?replay=big.sim', 'larger than 8 MB'),
-                              ('#replay=%23%20smallgame%20recording%201%0Aframe%20999999999',
+                              ('#replay=%23%20smallgame%20recording%201%0Aframe%20999999999%0A',
                                'more than 10 million frames')]:
             driver.get(server.url + address)
             title_plays(driver)
