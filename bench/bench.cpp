@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/busy_frame.h"
 #include "flow/flow.h"
 #include "game/game.h"
 #include "gfx/blit.h"
 #include "gfx/image.h"
+#include "shell/busy_frame.h"
 #include "shell/memory_platform.h"
 #include "shell/shell.h"
 
@@ -115,9 +115,9 @@ BENCHMARK(BM_PlayFrame);
 // desktop game show every frame.
 void BM_Frame(benchmark::State& st) {
     auto game = std::make_unique<Game>();
-    auto platform = std::make_unique<MemoryPlatform>("SmallGame,bench");
+    auto platform = std::make_unique<MemoryPlatform>();
     Shell shell{*platform, *game};
-    shell.display = platform->displayProperties();
+    shell.display = frontEndDevice("SmallGame,bench").display;
     const State start = busyPlayRecord(*game);
     State& s = game->state;
     for (auto _ : st) {

@@ -109,10 +109,16 @@ int main(int argc, char** argv) {
     }
     sg::DirectorySaveStore store(saveFolder);
 
+    const bool replaying = replay != nullptr;
     auto images = std::make_unique<sg::Images>();
     const uint32_t seed = options.seed ? *options.seed : std::random_device{}();
     sg::SdlPlatform platform(options, store);
     sg::Session session(platform, std::make_unique<ReportingSaveStore>(store), seed, images.get());
+    session.setFrameCap(options.maxFps < 0 ? sg::defaultMinFrameGap
+                        : options.maxFps == 0
+                            ? 0
+                            : static_cast<uint32_t>((1000 + options.maxFps - 1) / options.maxFps));
+    session.quitAfter(static_cast<uint64_t>(options.quitAfterFrames));
     // The sound as the last start left it, changed for this run alone by --mute, --sound and
     // --volume. M is the player's choice, and the one kept for the next start (a replay keeps
     // nothing). A setting that cannot be kept is said once.
@@ -124,7 +130,7 @@ int main(int argc, char** argv) {
     if (options.volume >= 0) platform.sound.volume = options.volume;
     bool settingsLost = false;
     platform.onSoundChanged = [&](const sg::SoundSettings& sound) {
-        if (replay) return;
+        if (replaying) return;
         kept.muted = sound.muted;
         std::string problem = "no home folder for the settings";
         if (!configFolder.empty() && sg::writeSoundSettings(configFolder, kept, problem)) return;
@@ -133,79 +139,68 @@ int main(int argc, char** argv) {
                          problem.c_str());
         settingsLost = true;
     };
-    sg::Shell& shell = session.shell();
     bool launchedOnce = false; // the window's title says how to launch until then
-    shell.onFrameRun = [&platform, &launchedOnce](const sg::Game& g) {
+    session.shell().onFrameRun = [&platform, &launchedOnce](const sg::Game& g) {
         platform.playSounds(g.events);
         if (!launchedOnce && g.state.ballLaunched == 1) {
             launchedOnce = true;
             platform.setTitle(sg::SdlPlatform::title);
         }
     };
-    shell.images = images.get();
-    shell.minFrameGap = options.maxFps < 0 ? sg::defaultMinFrameGap
-                        : options.maxFps == 0
-                            ? 0
-                            : static_cast<uint32_t>((1000 + options.maxFps - 1) / options.maxFps);
-    shell.quitAfterFrames = static_cast<uint64_t>(options.quitAfterFrames);
-
-    std::ofstream recording;
-    if (!options.recordPath.empty()) {
-        // Opened only once this copy is sure to run, so a second start leaves it alone.
-        platform.onStart = [&, before = platform.onStart] {
-            if (before && !before()) return false;
-            recording.open(options.recordPath, std::ios::binary | std::ios::trunc);
-            if (!recording) {
-                std::fprintf(stderr, "smallgame: cannot write the recording %s\n",
-                             options.recordPath.c_str());
-                return false;
-            }
-            session.startRecording(recording);
-            return true;
-        };
-    }
-
-    sg::ScriptRunner& replayRunner = session.runner();
-    replayRunner.writePng = [](const std::string& path, const uint16_t* pixels, std::string& why) {
+    session.runner().writePng = [](const std::string& path, const uint16_t* pixels,
+                                   std::string& why) {
         return sg::writeFramePng(path, pixels, sg::screenWidth, sg::screenHeight, why);
     };
-    if (replay) {
-        shell.replay = replay.get();
-        shell.replayRunner = &replayRunner;
-        shell.onReplayEnded = [&] {
-            std::printf("%s\n", session.replayVerdict(*replay).c_str());
+    if (replaying) {
+        session.play(std::move(replay), [&session] {
+            std::printf("%s\n", session.replayVerdict().c_str());
             std::printf("The game is yours from here.\n");
             std::fflush(stdout);
-        };
+        });
         // Escape takes a replay over at the frame it has reached.
-        platform.onEscape = [&] {
-            if (shell.replay == nullptr) return false;
-            shell.replay = nullptr;
+        platform.onEscape = [&session] {
+            if (!session.takeOver()) return false;
             std::printf("You took over the replay at frame %llu: the game is yours from here.\n",
-                        static_cast<unsigned long long>(shell.framesShown));
+                        static_cast<unsigned long long>(session.framesShown()));
             std::fflush(stdout);
             return true;
         };
     }
+
+    // Start-up: one copy a save folder; the recording only once this copy is sure to run, so
+    // a second start leaves it alone; then the window.
+    if (platform.bringRunningCopyForward()) return platform.exitStatus();
+    std::ofstream recording;
+    if (!options.recordPath.empty()) {
+        recording.open(options.recordPath, std::ios::binary | std::ios::trunc);
+        if (!recording) {
+            std::fprintf(stderr, "smallgame: cannot write the recording %s\n",
+                         options.recordPath.c_str());
+            return 1;
+        }
+        session.startRecording(recording);
+    }
+    if (!platform.openWindow()) return 1;
+    session.startUp(platform.device());
 
     // The display gone for good: the recording still ends with its frame count.
     sg::onDisplayConnectionLost([&] {
         if (sg::Recorder* recorder = session.recorder())
-            recorder->finish(shell.framesShown, sg::frameHash(platform.lastFrame()));
+            recorder->finish(session.framesShown(), sg::frameHash(platform.lastFrame()));
         recording.flush();
     });
-    sg::gameMain(shell); // its result carries no meaning for a desktop program
+    session.run();
     int status = platform.exitStatus();
-    if (replay && replay->status() != 0) status = replay->status();
+    if (replaying && session.replay()->status() != 0) status = session.replay()->status();
     const uint64_t lastHash = sg::frameHash(platform.lastFrame());
-    if (session.recorder() && !session.recorder()->finish(shell.framesShown, lastHash)) {
+    if (session.recorder() && !session.recorder()->finish(session.framesShown(), lastHash)) {
         std::fprintf(stderr, "smallgame: the recording %s could not be written whole\n",
                      options.recordPath.c_str());
         status = 1;
     }
-    if (options.printHashAtExit && shell.framesShown > 0)
+    if (options.printHashAtExit && session.framesShown() > 0)
         std::printf("{\"frames\":%llu,\"hash\":\"%016llx\"}\n",
-                    static_cast<unsigned long long>(shell.framesShown),
+                    static_cast<unsigned long long>(session.framesShown()),
                     static_cast<unsigned long long>(lastHash));
     return status;
 }

@@ -153,10 +153,6 @@ bool SdlPlatform::createWindow() {
         exitStatus_ = 1;
         return false;
     }
-    if (onStart && !onStart()) {
-        exitStatus_ = 1;
-        return false;
-    }
     SDL_Rect usable{0, 0, screenWidth, screenHeight};
     const bool screenKnown = SDL_GetDisplayUsableBounds(0, &usable) == 0;
     const int fits = fittingScale(usable.w, usable.h - decorationAllowance);
@@ -224,17 +220,11 @@ bool SdlPlatform::openDisplay() {
     return true;
 }
 
-void SdlPlatform::openInput() {
+bool SdlPlatform::openWindow() {
+    if (!createWindow() || !openDisplay()) return false;
     // Controllers announce themselves, at start and when plugged in later, as events.
     inputOpen_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-}
-
-DisplayProperties SdlPlatform::displayProperties() {
-    return {screenWidth, screenHeight, 2, 2 * screenWidth, 16, 0};
-}
-
-KeyList SdlPlatform::defaultKeys() {
-    return frontEndKeyList();
+    return true;
 }
 
 void SdlPlatform::closeDisplay() {
@@ -402,7 +392,7 @@ bool SdlPlatform::translate(const SDL_Event& e, Message& m) {
         SDL_GetWindowSize(window_, &w, &h);
         const int x = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
         const int y = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
-        const ClientPoint p = windowToClient(letterbox(w, h), x, y);
+        const PicturePoint p = windowToPicture(letterbox(w, h), x, y);
         m.kind = e.type == SDL_MOUSEMOTION ? MessageKind::StylusMove : MessageKind::StylusDown;
         m.x = p.x;
         m.y = p.y;

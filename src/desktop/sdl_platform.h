@@ -33,9 +33,6 @@ class SdlPlatform : public Platform {
     SdlPlatform(const DesktopOptions& options, DirectorySaveStore& saveStore);
     ~SdlPlatform() override;
 
-    // Set before start-up: called once this copy knows it is the one that runs, before the
-    // window opens. Returning false stops the start.
-    std::function<bool()> onStart;
     // The sound as it starts (set before start-up), and what to do when M changes it.
     SoundSettings sound;
     std::function<void(const SoundSettings&)> onSoundChanged;
@@ -52,21 +49,19 @@ class SdlPlatform : public Platform {
     void playSounds(const FrameEvents& events) { audio_.play(events); }
     const SdlAudio& audio() const { return audio_; }
 
-    bool bringRunningCopyForward() override;
-    bool createWindow() override;
-    bool openDisplay() override;
-    const char* oemInfo() override { return desktopOemInfo; }
-    void openInput() override;
-    DisplayProperties displayProperties() override;
-    KeyList defaultKeys() override;
-    void closeDisplay() override;
-    void closeInput() override;
+    // The desktop's start-up, in this order. True when another copy already runs with this
+    // save folder (it has been brought forward, or could not be asked: see exitStatus).
+    bool bringRunningCopyForward();
+    // The window, its drawing and the sound, then the controllers. False when there is no
+    // window to play in (said on standard error).
+    bool openWindow();
+    // What start-up learns of this device.
+    Device device() const { return frontEndDevice(desktopOemInfo); }
+
     bool peekMessage(Message& message) override;
     uint32_t tickCount() override;
     uint16_t* beginDraw() override;
     void endDraw() override;
-    void suspend() override {}
-    void resume() override {}
     void waitForMessage(uint32_t ms) override;
 
     // 0, or the exit status when start-up failed on this side (no display, no answer).
@@ -74,6 +69,10 @@ class SdlPlatform : public Platform {
     const uint16_t* lastFrame() const { return frame_.data(); }
 
   private:
+    bool createWindow();
+    bool openDisplay();
+    void closeDisplay();
+    void closeInput();
     // Turns one SDL event into a message. False when the event is not one for the game
     // (window housekeeping, fullscreen, the picture key, controllers coming and going).
     bool translate(const SDL_Event& event, Message& message);

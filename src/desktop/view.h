@@ -1,5 +1,5 @@
 // Where the 240 x 320 picture sits in a window of any size, and how a window position maps
-// back to the game's client coordinates. Plain arithmetic, no SDL, so it can be tested alone.
+// back to a position on the picture. Plain arithmetic, no SDL, so it can be tested alone.
 #pragma once
 
 #include <algorithm>
@@ -9,15 +9,11 @@
 
 namespace sg {
 
-// The handheld's window began 20 pixels below the top of the display, so client positions
-// are 20 pixels higher than display positions.
-constexpr int32_t clientTopOffset = 20;
-
 struct Viewport {
     int x = 0, y = 0, w = screenWidth, h = screenHeight;
 };
 
-struct ClientPoint {
+struct PicturePoint {
     int32_t x = 0, y = 0;
 };
 
@@ -54,12 +50,12 @@ inline int64_t floorDiv(int64_t a, int64_t b) {
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-// A window position as the game records it: display position with the picture's scale and
-// bars taken off, then 20 pixels higher. Positions outside the picture stay signed.
-inline ClientPoint windowToClient(const Viewport& v, int wx, int wy) {
+// A window position on the picture: the picture's scale and bars taken off. Positions outside
+// the picture stay signed.
+inline PicturePoint windowToPicture(const Viewport& v, int wx, int wy) {
     const int64_t dx = floorDiv(static_cast<int64_t>(wx - v.x) * screenWidth, v.w);
     const int64_t dy = floorDiv(static_cast<int64_t>(wy - v.y) * screenHeight, v.h);
-    return {static_cast<int32_t>(dx), static_cast<int32_t>(dy - clientTopOffset)};
+    return {static_cast<int32_t>(dx), static_cast<int32_t>(dy)};
 }
 
 } // namespace sg

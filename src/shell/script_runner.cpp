@@ -7,6 +7,7 @@
 #include "shell/double_text.h"
 #include "shell/frame_hash.h"
 #include "shell/recorder.h"
+#include "shell/session.h"
 
 namespace sg {
 
@@ -58,9 +59,11 @@ std::string dumpJson(const State& state, const std::vector<const FieldInfo*>& fi
     return json;
 }
 
+ScriptRunner::ScriptRunner(Session& session)
+    : session_(session), shell_(session.shell()), store_(session.store()) {}
+
 void ScriptRunner::record(const Command& command) {
-    if (shell_.recorder != nullptr && changesTheGame(command.verb))
-        shell_.recorder->write(command, shell_.framesShown);
+    session_.record(command);
 }
 
 void ScriptRunner::runOneFrame() {
@@ -82,7 +85,7 @@ bool ScriptRunner::pump() {
     const State& s = shell_.game.state;
     const int32_t stateBefore = s.gameState, launchedBefore = s.ballLaunched;
     if (!frameTickAt(shell_, clock)) return false;
-    if (shell_.recorder != nullptr) shell_.recorder->frameRunByPump();
+    if (Recorder* recorder = session_.recorder()) recorder->frameRunByPump();
     if (afterFrame) afterFrame(stateBefore, launchedBefore);
     if (frameHashes) frameHashes->push_back(frameHash(shell_.game.backBuffer));
     return true;
@@ -108,8 +111,7 @@ int ScriptRunner::run(const Command& c, std::ostream& out, std::ostream& err,
     case Verb::keydown:
     case Verb::keyup:
     case Verb::focus:
-        record(c);
-        windowProc(shell_, c.message);
+        deliver(session_, c.message);
         return 0;
     case Verb::set:
         record(c);

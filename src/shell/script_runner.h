@@ -15,9 +15,12 @@
 
 namespace sg {
 
+class Session;
+
 class ScriptRunner {
   public:
-    ScriptRunner(Shell& shell, SaveStore& store) : shell_(shell), store_(store) {}
+    // Runs commands against the session's game; what changes the game is recorded there.
+    explicit ScriptRunner(Session& session);
 
     // Runs one command; `where` starts every message ("line 4: "). Returns 0, 1 when an
     // expectation failed or a file could not be written, or 2 when the frame limit would be
@@ -50,6 +53,7 @@ class ScriptRunner {
   private:
     void record(const Command& command);
 
+    Session& session_;
     Shell& shell_;
     SaveStore& store_;
 };

@@ -1,5 +1,7 @@
 #include "shell/session.h"
 
+#include <algorithm>
+#include <iostream>
 #include <vector>
 
 #include "shell/frame_hash.h"
@@ -7,42 +9,159 @@
 
 namespace sg {
 
-void startRecording(Shell& shell, Recorder& recorder, SaveStore& store, uint32_t seed) {
-    std::vector<uint8_t> bytes(saveFileTextLimit);
-    const int got = store.read(bytes.data(), static_cast<int>(bytes.size()));
-    bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    recorder.writeHeader(seed, got >= 0 ? &bytes : nullptr);
-    shell.recorder = &recorder;
-}
-
 Session::Session(Platform& platform, std::unique_ptr<SaveStore> store, uint32_t seed,
-                 const Images* images)
+                 Images* images)
     : game_(std::make_unique<Game>()), store_(std::move(store)), shell_(platform, *game_),
-      runner_(shell_, *store_), seed_(seed) {
+      runner_(*this), imagesToLoad_(images), seed_(seed) {
     game_->random.seed = seed;
     game_->saveStore = store_.get();
     game_->images = images != nullptr ? images : &builtInImages();
     runner_.lastSeed = seed;
 }
 
+void Session::startUp(const Device& device) {
+    sg::startUp(shell_, device);
+    if (imagesToLoad_ != nullptr) loadImages(*imagesToLoad_);
+}
+
 void Session::startRecording(std::ostream& out) {
     recorder_ = std::make_unique<Recorder>(out);
-    sg::startRecording(shell_, *recorder_, *store_, seed_);
+    std::vector<uint8_t> bytes(saveFileTextLimit);
+    const int got = store_->read(bytes.data(), static_cast<int>(bytes.size()));
+    bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    recorder_->writeHeader(seed_, got >= 0 ? &bytes : nullptr);
+}
+
+void Session::record(const Command& command) {
+    if (recorder_ && changesTheGame(command.verb)) recorder_->write(command, shell_.framesShown);
 }
 
 bool Session::finishRecording() {
     return !recorder_ || recorder_->finish(shell_.framesShown, frameHash(game_->backBuffer));
 }
 
-std::string Session::replayVerdict(const Replay& replay) const {
-    return replayEndNote(replay, shell_.framesShown, frameHash(game_->backBuffer));
+void Session::play(std::unique_ptr<Replay> replay, std::function<void()> onEnded) {
+    replay_ = std::move(replay);
+    replaying_ = replay_ != nullptr;
+    onReplayEnded_ = std::move(onEnded);
 }
 
-void deliver(Shell& shell, const Message& message) {
+bool Session::takeOver() {
+    if (!replaying_) return false;
+    replaying_ = false;
+    return true;
+}
+
+std::string Session::replayVerdict() const {
+    if (!replay_) return {};
+    return replayEndNote(*replay_, shell_.framesShown, frameHash(game_->backBuffer));
+}
+
+void deliver(Session& session, const Message& message) {
     Command c;
-    if (shell.recorder != nullptr && commandForMessage(message, c))
-        shell.recorder->write(c, shell.framesShown);
-    windowProc(shell, message);
+    if (commandForMessage(message, c)) session.record(c);
+    windowProc(session.shell(), message);
+}
+
+namespace {
+
+bool isInput(MessageKind kind) {
+    return kind != MessageKind::Destroy && kind != MessageKind::Quit && kind != MessageKind::Other;
+}
+
+bool isPosition(MessageKind kind) {
+    return kind == MessageKind::StylusMove || kind == MessageKind::StylusDown;
+}
+
+} // namespace
+
+// A replay is shown at the game's own pace, from the tick of the last frame shown: the
+// record's lastFrameTick belongs to the recording's clock. 0 when a frame is due.
+uint32_t Session::msUntilReplayFrame(uint32_t now) const {
+    if (shell_.framesShown == 0) return 0;
+    const uint32_t elapsed = now - lastShownTick_;
+    const uint64_t wait = frameGap(game_->state.frameInterval, shell_.minFrameGap);
+    return elapsed >= wait ? 0 : static_cast<uint32_t>(wait - elapsed);
+}
+
+StepResult Session::step(uint32_t now) {
+    StepResult result;
+    Message message;
+    while (shell_.platform.peekMessage(message)) {
+        shell_.lastWParam = message.wParam;
+        if (message.kind == MessageKind::Quit) {
+            result.running = false;
+            return result;
+        }
+        if (replaying_ && isInput(message.kind)) continue; // the replay plays
+        // The port gives positions on the picture; the window procedure takes the window's.
+        if (isPosition(message.kind))
+            message.y = static_cast<int32_t>(
+                std::max<int64_t>(INT32_MIN, int64_t{message.y} - clientTopOffset));
+        deliver(*this, message);
+        // A destroyed window has posted its quit, which comes before anything else waiting.
+        if (shell_.quitPosted) {
+            shell_.quitPosted = false;
+            shell_.lastWParam = 0;
+            result.running = false;
+            return result;
+        }
+    }
+
+    if (replaying_) {
+        if (msUntilReplayFrame(now) == 0) {
+            result.frameShown = replay_->advanceFrame(runner_, std::cout, std::cerr);
+            if (!result.frameShown) {
+                // The recording has run out: from here on the frames are the player's.
+                replaying_ = false;
+                if (onReplayEnded_) onReplayEnded_();
+            }
+        }
+    } else {
+        result.frameShown = frameTickAt(shell_, now);
+    }
+    if (result.frameShown) lastShownTick_ = now;
+
+    // A session that ends badly loses at most the last second of its recording.
+    if (recorder_ && now - lastRecorderWrite_ >= 1000) {
+        recorder_->writeFrames(shell_.framesShown);
+        lastRecorderWrite_ = now;
+    }
+
+    if (game_->state.quitRequested == 1 ||
+        (quitAfterFrames_ != 0 && shell_.framesShown >= quitAfterFrames_)) {
+        result.running = false;
+        return result;
+    }
+    result.sleepMs = replaying_ ? msUntilReplayFrame(now) : msUntilNextFrameAt(shell_, now);
+    return result;
+}
+
+StepResult Session::catchUp(uint32_t since, uint32_t now) {
+    uint32_t span = now - since;
+    if (span > catchUpLimitMs) span = catchUpLimitMs;
+    StepResult result;
+    // A tick between two frames changes nothing: go from one due tick to the next. Wrap-around
+    // of the clock is no special case, since only the distance to now is counted.
+    uint32_t t = now - span + (span > 0 ? 1 : 0);
+    for (;;) {
+        const StepResult s = step(t);
+        result.frameShown = result.frameShown || s.frameShown;
+        result.running = s.running;
+        result.sleepMs = s.sleepMs;
+        if (!s.running || t == now) return result;
+        t += std::min(std::max<uint32_t>(s.sleepMs, 1), now - t);
+    }
+}
+
+int Session::run() {
+    Platform& p = shell_.platform;
+    for (;;) {
+        const StepResult s = step(p.tickCount());
+        if (!s.running) break;
+        if (!s.frameShown) p.waitForMessage(s.sleepMs);
+    }
+    return static_cast<int>(shell_.lastWParam);
 }
 
 } // namespace sg

@@ -1,8 +1,11 @@
-// What a session of the game does the same way in every front end: start the recording and
-// hand the game its messages, each written down first when the session is recorded.
+// One game as a front end runs it, the same way in every front end: the game and its save
+// store, the shell on the front end's port, the recording of the session, a replay played in
+// place of live input, the script runner, and the pump that steps them all. The session is
+// the one owner of the game's timeline: everything that changes the game reaches it here.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -15,25 +18,16 @@
 
 namespace sg {
 
-// Starts recording the session into recorder: the header with the seed and the save file as
-// the game will find it (read from store, when there is one), and from here on everything
-// that changes the game.
-void startRecording(Shell& shell, Recorder& recorder, SaveStore& store, uint32_t seed);
-
-// Hands a message to the game, written down first when the session is recorded. Live input
-// and the bot come this way.
-void deliver(Shell& shell, const Message& message);
-
-// One game as a front end runs it: the game (seeded, with the built-in pictures), its save
-// store, its shell on the front end's platform, the runner of script lines and, once started,
-// the recorder. The front end starts the shell up and steps it.
 class Session {
   public:
-    // images: the pictures the game draws, the built-in ones when none are given.
+    // images: pictures to load at start-up and draw with; the built-in ones when none.
     Session(Platform& platform, std::unique_ptr<SaveStore> store, uint32_t seed,
-            const Images* images = nullptr);
+            Images* images = nullptr);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
+
+    // Takes the device's facts and loads the pictures, once, before the first step.
+    void startUp(const Device& device);
 
     Game& game() { return *game_; }
     const Game& game() const { return *game_; }
@@ -42,24 +36,70 @@ class Session {
     const Shell& shell() const { return shell_; }
     ScriptRunner& runner() { return runner_; }
     uint32_t seed() const { return seed_; }
+    uint64_t framesShown() const { return shell_.framesShown; }
 
-    // Records the session into out from here on (see startRecording above).
+    // The front end's frame cap (see frameGap), and a number of frames after which the pump
+    // ends (0: it runs until the game or the window ends it).
+    void setFrameCap(uint32_t minFrameGap) { shell_.minFrameGap = minFrameGap; }
+    uint32_t frameCap() const { return shell_.minFrameGap; }
+    void quitAfter(uint64_t frames) { quitAfterFrames_ = frames; }
+
+    // Records the session into out from here on: the header with the seed and the save file
+    // as the game will find it, then everything that changes the game.
     void startRecording(std::ostream& out);
     Recorder* recorder() { return recorder_.get(); }
+    // Writes a command that changes the game into the recording, when there is one.
+    void record(const Command& command);
     // Ends the recording, when there is one: the last frames, the frame count and the hash
     // of the frame shown last. False when it could not be written whole.
     bool finishRecording();
+
+    // Plays a loaded recording in place of live input, at the game's own pace. onEnded is
+    // called once when it has run out and the player takes over.
+    void play(std::unique_ptr<Replay> replay, std::function<void()> onEnded = {});
+    bool replaying() const { return replaying_; }
+    // The recording being played, or played last; null when there is none.
+    const Replay* replay() const { return replay_.get(); }
+    // The player takes the replay over at the frame it has reached. False when none plays.
+    bool takeOver();
     // What a replay that has run out says of the frame shown last: whether it matches the
     // recording's (see replayEndNote).
-    std::string replayVerdict(const Replay& replay) const;
+    std::string replayVerdict() const;
+
+    // One pass of the pump's work at tick `now`: every message waiting, in order, to the
+    // window procedure (through deliver); then the pacer, or the replay, which runs and
+    // presents a frame when one is due.
+    StepResult step(uint32_t now);
+    // The pump of a front end that is called back now and then (a browser page, once per
+    // animation frame) rather than every millisecond: the step at every tick after `since`
+    // up to and including `now`, so frames start at the ticks a pump polling every
+    // millisecond would have started them. Only the last catchUpLimitMs milliseconds are
+    // made up. frameShown says whether any frame ran; sleepMs is the last step's.
+    StepResult catchUp(uint32_t since, uint32_t now);
+    // The blocking pump: steps at the port's clock, waiting between frames, until the game
+    // or the window ends it. Returns the quit message's code.
+    int run();
 
   private:
+    uint32_t msUntilReplayFrame(uint32_t now) const;
+
     std::unique_ptr<Game> game_;
     std::unique_ptr<SaveStore> store_;
     Shell shell_;
     ScriptRunner runner_;
     std::unique_ptr<Recorder> recorder_;
+    std::unique_ptr<Replay> replay_;
+    bool replaying_ = false;
+    std::function<void()> onReplayEnded_;
+    Images* imagesToLoad_ = nullptr;
     uint32_t seed_;
+    uint64_t quitAfterFrames_ = 0;
+    uint32_t lastShownTick_ = 0;     // when the last frame of a replay was shown
+    uint32_t lastRecorderWrite_ = 0; // when the recorder last wrote out its frame count
 };
+
+// Hands a message to the game, written down first when the session is recorded. Live input,
+// scripts, replays and the bot all come this way.
+void deliver(Session& session, const Message& message);
 
 } // namespace sg

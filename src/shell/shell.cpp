@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <iostream>
 
 #include "flow/flow.h"
 #include "game/keys.h"
-#include "shell/recorder.h"
-#include "shell/replay.h"
-#include "shell/session.h"
 
 namespace sg {
 
@@ -41,122 +37,15 @@ KeyList frontEndKeyList() {
     return keys;
 }
 
-int startUp(Shell& shell) {
-    Platform& p = shell.platform;
-    if (p.bringRunningCopyForward()) return 0;
-    if (!p.createWindow()) return 0;
-    if (!p.openDisplay()) return 0;
-    const char* oem = p.oemInfo();
-    // On this device the display properties and key list stay zero: nothing reaches the
-    // display, and only the Up key launches the ball.
-    if (oem != nullptr && equalIgnoringCase(oem, skippedOem)) return 1;
-    p.openInput();
-    shell.display = p.displayProperties();
-    shell.keys = p.defaultKeys();
-    return 1;
+Device frontEndDevice(const char* oemInfo) {
+    return {oemInfo, {screenWidth, screenHeight, 2, 2 * screenWidth, 16, 0}, frontEndKeyList()};
 }
 
-int gameMain(Shell& shell) {
-    if (startUp(shell) == 0) return 0;
-    if (shell.images != nullptr) {
-        loadImages(*shell.images);
-        shell.game.images = shell.images;
-    }
-    Platform& p = shell.platform;
-    for (;;) {
-        const StepResult step = stepShell(shell, p.tickCount());
-        if (!step.running) break;
-        if (!step.frameShown) p.waitForMessage(step.sleepMs);
-    }
-    p.closeDisplay();
-    p.closeInput();
-    return static_cast<int>(shell.lastWParam);
-}
-
-namespace {
-
-bool isInput(MessageKind kind) {
-    return kind != MessageKind::Destroy && kind != MessageKind::Quit && kind != MessageKind::Other;
-}
-
-// A replay is shown at the game's own pace, from the tick of the last frame shown: the
-// record's lastFrameTick belongs to the recording's clock. 0 when a frame is due.
-uint32_t msUntilReplayFrame(const Shell& shell, uint32_t now) {
-    if (shell.framesShown == 0) return 0;
-    const uint32_t elapsed = now - shell.lastShownTick;
-    const uint64_t wait = frameGap(shell.game.state.frameInterval, shell.minFrameGap);
-    return elapsed >= wait ? 0 : static_cast<uint32_t>(wait - elapsed);
-}
-
-} // namespace
-
-StepResult stepShell(Shell& shell, uint32_t now) {
-    StepResult result;
-    Platform& p = shell.platform;
-    Message message;
-    while (p.peekMessage(message)) {
-        shell.lastWParam = message.wParam;
-        if (message.kind == MessageKind::Quit) {
-            result.running = false;
-            return result;
-        }
-        if (shell.replay != nullptr && isInput(message.kind)) continue; // the replay plays
-        deliver(shell, message);
-        // A destroyed window has posted its quit, which comes before anything else waiting.
-        if (shell.quitPosted) {
-            shell.quitPosted = false;
-            shell.lastWParam = 0;
-            result.running = false;
-            return result;
-        }
-    }
-
-    if (shell.replay != nullptr) {
-        if (msUntilReplayFrame(shell, now) == 0) {
-            result.frameShown =
-                shell.replay->advanceFrame(*shell.replayRunner, std::cout, std::cerr);
-            if (!result.frameShown) {
-                // The recording has run out: from here on the frames are the player's.
-                shell.replay = nullptr;
-                if (shell.onReplayEnded) shell.onReplayEnded();
-            }
-        }
-    } else {
-        result.frameShown = frameTickAt(shell, now);
-    }
-    if (result.frameShown) shell.lastShownTick = now;
-
-    // A session that ends badly loses at most the last second of its recording.
-    if (shell.recorder != nullptr && now - shell.lastRecorderWrite >= 1000) {
-        shell.recorder->writeFrames(shell.framesShown);
-        shell.lastRecorderWrite = now;
-    }
-
-    if (shell.game.state.quitRequested == 1 ||
-        (shell.quitAfterFrames != 0 && shell.framesShown >= shell.quitAfterFrames)) {
-        result.running = false;
-        return result;
-    }
-    result.sleepMs =
-        shell.replay != nullptr ? msUntilReplayFrame(shell, now) : msUntilNextFrameAt(shell, now);
-    return result;
-}
-
-StepResult catchUpShell(Shell& shell, uint32_t since, uint32_t now) {
-    uint32_t span = now - since;
-    if (span > catchUpLimitMs) span = catchUpLimitMs;
-    StepResult result;
-    // A tick between two frames changes nothing: go from one due tick to the next. Wrap-around
-    // of the clock is no special case, since only the distance to now is counted.
-    uint32_t t = now - span + (span > 0 ? 1 : 0);
-    for (;;) {
-        const StepResult step = stepShell(shell, t);
-        result.frameShown = result.frameShown || step.frameShown;
-        result.running = step.running;
-        result.sleepMs = step.sleepMs;
-        if (!step.running || t == now) return result;
-        t += std::min(std::max<uint32_t>(step.sleepMs, 1), now - t);
-    }
+void startUp(Shell& shell, const Device& device) {
+    const char* oem = device.oemInfo;
+    if (oem != nullptr && equalIgnoringCase(oem, skippedOem)) return;
+    shell.display = device.display;
+    shell.keys = device.keys;
 }
 
 namespace {
@@ -192,10 +81,8 @@ int64_t windowProc(Shell& shell, const Message& message) {
         shell.game.tapArrived = true;
         return 0;
     case MessageKind::FocusLost:
-        shell.platform.suspend();
-        return 0;
     case MessageKind::FocusGained:
-        shell.platform.resume();
+        // The display is the port's to give up and take back; the game's record is untouched.
         return 0;
     case MessageKind::Destroy:
         shell.quitPosted = true;

@@ -51,42 +51,45 @@ struct Message {
     int32_t x = 0, y = 0;
 };
 
-// What a platform provides. Each call is a few lines in every port.
+// What a front end's port provides: the window's messages, the clock, the display memory and
+// a wait. Everything else a device has (its window, its buttons, a second copy of the game,
+// its settings) is the front end's own business around the loop.
 class Platform {
   public:
     virtual ~Platform() = default;
-    // Start-up. True when another copy already runs (it has been brought forward).
-    virtual bool bringRunningCopyForward() = 0;
-    virtual bool createWindow() = 0;
-    virtual bool openDisplay() = 0;
-    virtual const char* oemInfo() = 0;
-    virtual void openInput() = 0;
-    virtual DisplayProperties displayProperties() = 0;
-    virtual KeyList defaultKeys() = 0;
-    virtual void closeDisplay() = 0;
-    virtual void closeInput() = 0;
-    // Running. peekMessage takes one waiting message off the queue, if there is one.
+    // Takes one waiting message off the queue, if there is one.
     virtual bool peekMessage(Message& message) = 0;
     virtual uint32_t tickCount() = 0;
-    virtual uint16_t* beginDraw() = 0; // display memory, or null when none is granted
+    // The display memory for one frame, or null when none is granted; endDraw shows it.
+    virtual uint16_t* beginDraw() = 0;
     virtual void endDraw() = 0;
-    virtual void suspend() = 0;
-    virtual void resume() = 0;
     // Called when no message waits and no frame is due: may sleep up to ms, or until a
-    // message arrives. A headless platform returns at once.
+    // message arrives. A platform driven from outside returns at once.
     virtual void waitForMessage(uint32_t ms) = 0;
 };
 
-class Recorder;
-class Replay;
-class ScriptRunner;
+// What start-up learns of the device, handed over once by the front end: its name, the
+// layout of its display memory and its buttons.
+struct Device {
+    const char* oemInfo = nullptr; // none on a device that does not say
+    DisplayProperties display{};
+    KeyList keys{};
+};
+
+// A device of this project's front ends: display memory laid out like the back buffer, and
+// frontEndKeyList's keys.
+Device frontEndDevice(const char* oemInfo);
+
+// Where the handheld's window began: 20 pixels below the top of its display, so a window's
+// client positions are 20 pixels higher than positions on the picture. Ports give positions
+// on the picture; the pump makes them the window's before the window procedure sees them.
+constexpr int32_t clientTopOffset = 20;
 
 struct Shell {
     Shell(Platform& platform, Game& game) : platform(platform), game(game) {}
 
     Platform& platform;
     Game& game;
-    Images* images = nullptr; // filled by gameMain's loadImages when set
     DisplayProperties display{};
     KeyList keys{};
     bool quitPosted = false;
@@ -96,21 +99,10 @@ struct Shell {
     // frames as fast as it could draw them; a PC would run a thousand a second, so frames
     // start at least this many milliseconds apart (0: no bound).
     uint32_t minFrameGap = 0;
-    uint64_t quitAfterFrames = 0; // leave after this many frames shown; 0: run until closed
 
     uint64_t framesShown = 0; // frames run and presented
-    // Where the messages and commands that reach the game are written, if anywhere.
-    Recorder* recorder = nullptr;
-    // When set, the frames come from this recording, run by replayRunner, and live input
-    // is ignored; once it has ended the player takes over from its last frame.
-    Replay* replay = nullptr;
-    ScriptRunner* replayRunner = nullptr;
-    // Called once when the replay has run out and the player takes over.
-    std::function<void()> onReplayEnded;
     // Called after every frame has run, before it is shown: a front end plays its sounds.
     std::function<void(const Game&)> onFrameRun;
-    uint32_t lastShownTick = 0;     // when the last frame of a replay was shown
-    uint32_t lastRecorderWrite = 0; // when the recorder last wrote out its frame count
 };
 
 // The front ends' frame cap: 8 ms is 125 frames a second, faster than the Normal preset's 91,
@@ -123,10 +115,9 @@ inline uint64_t frameGap(int32_t frameInterval, uint32_t minFrameGap) {
     return std::max<uint64_t>(uint64_t{static_cast<uint32_t>(frameInterval)} + 1, minFrameGap);
 }
 
-// Returns 1 when the game can run, 0 when it cannot (or another copy runs).
-int startUp(Shell& shell);
-// The whole program: start-up, pictures, the pump until quit. Returns the exit code.
-int gameMain(Shell& shell);
+// Takes the device's facts. On the one device that is treated apart the display's layout and
+// the key list stay zero: nothing reaches its display, and only the Up key launches the ball.
+void startUp(Shell& shell, const Device& device);
 // Records one message's input into the state record. Returns the message's result.
 int64_t windowProc(Shell& shell, const Message& message);
 
@@ -138,23 +129,10 @@ struct StepResult {
     uint32_t sleepMs = 0;    // the caller may sleep this long, or until a message arrives
 };
 
-// One pass of the pump's work at tick `now`: every message waiting, in order, to the window
-// procedure; then the pacer, which runs and presents a frame when one is due. The blocking
-// gameMain is a loop around it; a browser page calls it once per animation frame.
-StepResult stepShell(Shell& shell, uint32_t now);
-
 // The most milliseconds one catch-up makes up. A tab that slept, or a callback that came
 // very late, resumes from the clock as it stands instead of running a burst of the frames
 // it missed; a few dropped animation frames are still made up in full.
 constexpr uint32_t catchUpLimitMs = 100;
-
-// The pump of a front end that is called back now and then (a browser page, once per
-// animation frame) rather than every millisecond: the step at every tick after `since` up to
-// and including `now`, so frames start at the ticks a pump polling every millisecond would
-// have started them. Messages waiting go to the window procedure in the first of these
-// steps. Only the last catchUpLimitMs milliseconds are made up. frameShown says whether any
-// frame ran; sleepMs is the last step's.
-StepResult catchUpShell(Shell& shell, uint32_t since, uint32_t now);
 
 // Runs and presents a frame when more than frameInterval ms have passed since the last
 // frame start (and at least minFrameGap ms). Returns true when a frame ran.

@@ -75,7 +75,7 @@ Simulator::Simulator(const SimulatorOptions& options)
     : session_(std::make_unique<Session>(platform_, saveStoreFor(options), options.seed)),
       seed_(options.seed), botAtStart_(options.bot) {
     startRecord_ = game().state;
-    startUp(shell());
+    session_->startUp(frontEndDevice("SmallGame,headless"));
     runner().frameLimit = options.frameLimit;
     runner().lastSeed = options.seed;
     runner().beforeFrame = [this] {
@@ -122,8 +122,6 @@ void Simulator::restart() {
     sh.quitPosted = false;
     sh.lastWParam = 0;
     sh.framesShown = 0;
-    sh.lastShownTick = 0;
-    sh.lastRecorderWrite = 0;
     runner().clock = 0;
     runner().lastSeed = seed_;
     stats_ = {};
@@ -132,7 +130,7 @@ void Simulator::restart() {
 }
 
 void Simulator::send(const Message& m) {
-    deliver(shell(), m);
+    deliver(*session_, m);
 }
 
 bool Simulator::finishSoundTrack() {

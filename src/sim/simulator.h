@@ -83,7 +83,7 @@ class Simulator {
     void send(const Message& message); // the bot's, to the window procedure and the recording
     void observe(int32_t gameStateBefore, int32_t ballLaunchedBefore);
 
-    MemoryPlatform platform_{"SmallGame,headless"};
+    MemoryPlatform platform_;
     std::unique_ptr<Session> session_;
     State startRecord_; // the record as made, for restart
     uint32_t seed_ = 1;

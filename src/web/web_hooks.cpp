@@ -59,15 +59,14 @@ EMSCRIPTEN_KEEPALIVE const char* sgCheck(const char* recordingText, int everyFra
     WebPlatform platform;
     // The game's own first seed: the recording's `seed` line sets its own.
     Session check(platform, std::make_unique<MemorySaveStore>(), 1);
-    const Shell& shell = check.shell();
-    startUp(check.shell());
+    check.startUp(frontEndDevice(webOemInfo));
     ScriptRunner& runner = check.runner();
     std::vector<uint64_t> hashes;
     if (everyFrame) runner.frameHashes = &hashes;
     std::ostringstream out, err;
     while (replay.advanceFrame(runner, out, err)) {
     }
-    std::string json = "{\"frames\":" + std::to_string(shell.framesShown) +
+    std::string json = "{\"frames\":" + std::to_string(check.framesShown()) +
                        ",\"status\":" + std::to_string(replay.status()) + ",\"hash\":\"" +
                        hexHash(frameHash(check.game().backBuffer)) + "\"";
     if (replay.finalHash()) json += ",\"finalHash\":\"" + hexHash(*replay.finalHash()) + "\"";

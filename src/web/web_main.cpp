@@ -62,7 +62,7 @@ std::string text; // the last string handed to the page
 
 // The replay has run out: say how its last frame compares with the recording's.
 void replayEnded(PageSession& s) {
-    const std::string note = s.core->replayVerdict(*s.replay);
+    const std::string note = s.core->replayVerdict();
     sgNote((note + " The game is yours from here.").c_str());
 }
 
@@ -104,14 +104,15 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* sgStart(uint32_t seed, const char* recordingText) {
     auto s = std::make_unique<PageSession>();
     const bool replaying = recordingText != nullptr && recordingText[0] != '\0';
+    std::unique_ptr<Replay> replay;
     if (replaying) {
         if (std::strlen(recordingText) > recordingTextLimit)
             return handOut("it is larger than 8 MB, the most the page replays");
-        s->replay = std::make_unique<Replay>();
-        s->replay->framesAllowed = recordingFrameLimit;
+        replay = std::make_unique<Replay>();
+        replay->framesAllowed = recordingFrameLimit;
         std::string error;
         std::istringstream in(recordingText);
-        if (!s->replay->load(in, error)) return handOut(error);
+        if (!replay->load(in, error)) return handOut(error);
     }
     std::unique_ptr<SaveStore> store;
     if (replaying)
@@ -119,25 +120,22 @@ EMSCRIPTEN_KEEPALIVE const char* sgStart(uint32_t seed, const char* recordingTex
     else
         store = std::make_unique<BrowserSaveStore>();
     s->core = std::make_unique<Session>(s->platform, std::move(store), seed);
-    Shell& shell = s->core->shell();
-    shell.minFrameGap = defaultMinFrameGap;
-    if (startUp(shell) == 0) return handOut("the game could not start");
+    s->core->setFrameCap(defaultMinFrameGap);
+    s->core->startUp(frontEndDevice(webOemInfo));
     s->core->startRecording(s->recording);
     if (replaying) {
-        shell.replay = s->replay.get();
-        shell.replayRunner = &s->core->runner();
         PageSession* ending = s.get();
-        shell.onReplayEnded = [ending] { replayEnded(*ending); };
+        s->core->play(std::move(replay), [ending] { replayEnded(*ending); });
     }
     PageSession* raw = s.get();
-    shell.onFrameRun = [raw](const Game& game) {
+    s->core->shell().onFrameRun = [raw](const Game& game) {
         const Cues cues = raw->planner.plan(game.events);
         for (int i = 0; i < cues.count && pageCueCount < pageCueLimit; ++i)
             pageCues[pageCueCount++] = {static_cast<int32_t>(cues.cue[i].sound), cues.cue[i].level,
                                         static_cast<int32_t>(pageCueMs)};
         // The frames of one animation frame come this far apart at the game's own pace.
-        pageCueMs += static_cast<uint32_t>(
-            frameGap(game.state.frameInterval, raw->core->shell().minFrameGap));
+        pageCueMs +=
+            static_cast<uint32_t>(frameGap(game.state.frameInterval, raw->core->frameCap()));
     };
     s->running = true;
     session = std::move(s);
@@ -174,7 +172,7 @@ EMSCRIPTEN_KEEPALIVE int sgFrame(uint32_t now) {
     s.platform.clock = now;
     pageCueCount = 0;
     pageCueMs = 0;
-    const StepResult step = catchUpShell(s.core->shell(), s.since, now);
+    const StepResult step = s.core->catchUp(s.since, now);
     s.since = now;
     if (!step.running) s.running = false;
     if (!s.platform.presented) return s.running ? 0 : -1;
@@ -194,13 +192,12 @@ EMSCRIPTEN_KEEPALIVE void sgPrepare() {
 // input is the player's, as at the end of a replay. Returns the frames replayed, or -1 when
 // no replay was running.
 EMSCRIPTEN_KEEPALIVE double sgTakeOver() {
-    if (!session || session->core->shell().replay == nullptr) return -1;
-    session->core->shell().replay = nullptr;
-    return static_cast<double>(session->core->shell().framesShown);
+    if (!session || !session->core->takeOver()) return -1;
+    return static_cast<double>(session->core->framesShown());
 }
 
 EMSCRIPTEN_KEEPALIVE int sgReplaying() {
-    return session && session->core->shell().replay != nullptr ? 1 : 0;
+    return session && session->core->replaying() ? 1 : 0;
 }
 
 // What the page shows around the picture: the game's state code (on the title, playing a

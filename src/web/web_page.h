@@ -27,7 +27,6 @@ constexpr const char* webOemInfo = "SmallGame,browser";
 // The page feeds the queue and the clock; the step presents into the display.
 class WebPlatform : public MemoryPlatform {
   public:
-    WebPlatform() : MemoryPlatform(webOemInfo) {}
     bool presented = false; // a frame reached the display since the page last looked
     void endDraw() override { presented = true; }
 };
@@ -54,7 +53,6 @@ class MemorySaveStore : public SaveStore {
 struct PageSession {
     WebPlatform platform;
     std::unique_ptr<Session> core;
-    std::unique_ptr<Replay> replay;
     std::ostringstream recording;
     uint32_t since = 0; // the tick of the last animation frame
     bool started = false;

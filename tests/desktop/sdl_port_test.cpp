@@ -25,13 +25,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "game/keys.h"
-#include "shell/recorder.h"
-#include "shell/save_dir.h"
 #include "desktop/options.h"
 #include "desktop/sdl_platform.h"
 #include "desktop/settings.h"
 #include "desktop/single_instance.h"
+#include "game/keys.h"
+#include "shell/recorder.h"
+#include "shell/save_dir.h"
+#include "shell/session.h"
 #include "shell/shell.h"
 #include "support/save_store_fake.h"
 
@@ -43,10 +44,9 @@ namespace {
 struct Port {
     TempFolder folder;
     DesktopOptions options;
-    std::unique_ptr<Game> game = std::make_unique<Game>();
     DirectorySaveStore store{folder.path + "/save"};
     std::unique_ptr<SdlPlatform> platform;
-    std::unique_ptr<Shell> shell;
+    std::unique_ptr<Session> session;
 
     Port() {
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -57,23 +57,29 @@ struct Port {
         // A device that takes the sound and plays it nowhere.
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         options.scale = 1;
-        game->saveStore = &store;
         platform = std::make_unique<SdlPlatform>(options, store);
-        shell = std::make_unique<Shell>(*platform, *game);
+        session = std::make_unique<Session>(
+            *platform, std::make_unique<DirectorySaveStore>(folder.path + "/save"), 1);
+    }
+    // The desktop's start-up: one copy, the window, then the device's facts for the game.
+    bool start() {
+        if (platform->bringRunningCopyForward() || !platform->openWindow()) return false;
+        session->startUp(platform->device());
+        return true;
     }
     // Runs the pump until its messages are handled.
     void pump() {
         for (int i = 0; i < 5; ++i) {
             SDL_PumpEvents();
-            stepShell(*shell, SDL_GetTicks());
+            session->step(SDL_GetTicks());
         }
     }
 };
 
 TEST(SdlPort, AControllersButtonsAreTheHandheldsAndItComesAndGoes) {
     Port port;
-    ASSERT_EQ(startUp(*port.shell), 1) << SDL_GetError();
-    const State& s = port.game->state;
+    ASSERT_TRUE(port.start()) << SDL_GetError();
+    const State& s = port.session->game().state;
     for (int plug = 0; plug < 2; ++plug) {
         SCOPED_TRACE(plug == 0 ? "plugged in" : "plugged in again");
         const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6,
@@ -128,9 +134,9 @@ TEST(SdlSound, MTurnsTheSoundOffAndOnAndNeverReachesTheGame) {
     Port port;
     std::vector<bool> kept;
     port.platform->onSoundChanged = [&kept](const SoundSettings& s) { kept.push_back(s.muted); };
-    ASSERT_EQ(startUp(*port.shell), 1) << SDL_GetError();
+    ASSERT_TRUE(port.start()) << SDL_GetError();
     ASSERT_TRUE(port.platform->audio().isOpen());
-    const State& s = port.game->state;
+    const State& s = port.session->game().state;
     for (const bool muted : {true, false}) {
         pushKey(SDL_KEYDOWN, SDLK_m, SDL_SCANCODE_M);
         port.pump();
@@ -154,9 +160,8 @@ TEST(SdlSound, MTurnsTheSoundOffAndOnAndNeverReachesTheGame) {
 TEST(SdlPort, KeysAndButtonsReachTheGameAsTheHandheldsOwn) {
     Port port;
     std::ostringstream recorded;
-    Recorder recorder(recorded);
-    port.shell->recorder = &recorder;
-    ASSERT_EQ(startUp(*port.shell), 1) << SDL_GetError();
+    port.session->startRecording(recorded);
+    ASSERT_TRUE(port.start()) << SDL_GetError();
     struct Key {
         SDL_Keycode key;
         SDL_Scancode code;
@@ -215,7 +220,7 @@ TEST(SdlPort, KeysAndButtonsReachTheGameAsTheHandheldsOwn) {
 // when the sound is turned on again.
 TEST(SdlSound, MuteDropsWhatWasPlaying) {
     Port port;
-    ASSERT_EQ(startUp(*port.shell), 1) << SDL_GetError();
+    ASSERT_TRUE(port.start()) << SDL_GetError();
     const SdlAudio& audio = port.platform->audio();
     ASSERT_TRUE(audio.isOpen());
     FrameEvents ending;
@@ -304,8 +309,8 @@ TEST(SdlSound, NoAudioDeviceLeavesTheGameRunningAndSaysSoOnce) {
                      1);
         }
         testing::internal::CaptureStderr();
-        ASSERT_EQ(startUp(*port.shell), 1) << SDL_GetError();
-        for (uint32_t t = 0; port.shell->framesShown < 60; t += 27) stepShell(*port.shell, t);
+        ASSERT_TRUE(port.start()) << SDL_GetError();
+        for (uint32_t t = 0; port.session->framesShown() < 60; t += 27) port.session->step(t);
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(port.platform->audio().isOpen());
         size_t lines = 0;
@@ -314,7 +319,7 @@ TEST(SdlSound, NoAudioDeviceLeavesTheGameRunningAndSaysSoOnce) {
             ++lines;
         EXPECT_EQ(lines, 1u) << said;
         EXPECT_NE(said.find("plays silent"), std::string::npos) << said;
-        EXPECT_EQ(port.shell->framesShown, 60u);
+        EXPECT_EQ(port.session->framesShown(), 60u);
         ::unsetenv("SDL_DISKAUDIOFILE");
     }
 }
@@ -323,7 +328,7 @@ TEST(SdlSound, NoAudioDeviceLeavesTheGameRunningAndSaysSoOnce) {
 // buffer for the callback, and the buffer it lands in takes one more to play.
 TEST(SdlSound, TheDevicesBufferKeepsTheLatencyUnderFiftyMilliseconds) {
     Port port;
-    ASSERT_EQ(startUp(*port.shell), 1) << SDL_GetError();
+    ASSERT_TRUE(port.start()) << SDL_GetError();
     const SdlAudio& audio = port.platform->audio();
     ASSERT_TRUE(audio.isOpen());
     ASSERT_GT(audio.rate(), 0);

@@ -44,27 +44,27 @@ TEST(DesktopView, PictureIsCentredWithBarsAtAWholeFactor) {
     }
 }
 
-TEST(DesktopView, WindowPositionsBecomeClientPositionsTwentyPixelsHigher) {
+TEST(DesktopView, WindowPositionsBecomePositionsOnThePicture) {
     const Viewport twice{60, 0, 480, 640}; // 600 x 640 window
     struct Case {
         int wx, wy;
         int32_t x, y;
     } cases[] = {
-        {60, 0, 0, -20},      {61, 1, 0, -20},      {304, 470, 122, 215}, {539, 639, 239, 299},
-        {59, 40, -1, 0},      {58, 40, -1, 0},      {57, 40, -2, 0},      {0, 0, -30, -20},
-        {540, 640, 240, 300}, {599, 639, 269, 299},
+        {60, 0, 0, 0},        {61, 1, 0, 0},        {304, 470, 122, 235}, {539, 639, 239, 319},
+        {59, 40, -1, 20},     {58, 40, -1, 20},     {57, 40, -2, 20},     {0, 0, -30, 0},
+        {540, 640, 240, 320}, {599, 639, 269, 319},
     };
     for (const Case& c : cases) {
-        const ClientPoint p = windowToClient(twice, c.wx, c.wy);
+        const PicturePoint p = windowToPicture(twice, c.wx, c.wy);
         EXPECT_EQ(p.x, c.x) << c.wx << "," << c.wy;
         EXPECT_EQ(p.y, c.y) << c.wx << "," << c.wy;
     }
-    // The middle of the START word meets the same client point at any scale.
+    // The middle of the START word meets the same point at any scale.
     for (int scale = 1; scale <= 4; ++scale) {
         const Viewport v{0, 0, screenWidth * scale, screenHeight * scale};
-        const ClientPoint p = windowToClient(v, 122 * scale + scale - 1, 235 * scale);
+        const PicturePoint p = windowToPicture(v, 122 * scale + scale - 1, 235 * scale);
         EXPECT_EQ(p.x, 122);
-        EXPECT_EQ(p.y, 215);
+        EXPECT_EQ(p.y, 235);
     }
 }
 

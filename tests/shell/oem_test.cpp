@@ -4,11 +4,13 @@
 #include <memory>
 #include <vector>
 
-#include "game/keys.h"
 #include "desktop/sdl_platform.h"
+#include "game/keys.h"
+#include "shell/session.h"
 #include "shell/shell.h"
 #include "sim/simulator.h"
 #include "support/fake_platform.h"
+#include "support/save_store_fake.h"
 
 namespace sg {
 namespace {
@@ -29,19 +31,17 @@ bool keysAllZero(const KeyList& k) {
     return true;
 }
 
-TEST(OemCheck, TheJornadaRunsFramesButNeverWritesTheDisplayNorOpensInput) {
+TEST(OemCheck, TheJornadaRunsFramesButNeverWritesTheDisplay) {
     for (const char* oem :
          {"HP,Jornada 540", "hp,jornada 540", "HP,JORNADA 540", "Hp,JoRnAdA 540"}) {
         SCOPED_TRACE(oem);
         testing::FakePlatform platform;
         endAfterThreeFrames(platform, oem);
-        auto game = std::make_unique<Game>();
-        game->images = &builtInImages();
-        Shell shell{platform, *game};
-        EXPECT_EQ(gameMain(shell), 0);
-        EXPECT_EQ(platform.count("openInput"), 0);
-        EXPECT_EQ(platform.count("displayProperties"), 0);
-        EXPECT_EQ(platform.count("defaultKeys"), 0);
+        Session session(platform, std::make_unique<MemorySaveStore>(), 1);
+        session.startUp(platform.device());
+        EXPECT_EQ(session.run(), 0);
+        const Shell& shell = session.shell();
+        const Game* game = &session.game();
         EXPECT_EQ(shell.display.bitsPerPixel, 0);
         EXPECT_TRUE(keysAllZero(shell.keys));
         // Frames ran and were handed to the display, which received nothing.
@@ -50,29 +50,28 @@ TEST(OemCheck, TheJornadaRunsFramesButNeverWritesTheDisplayNorOpensInput) {
         EXPECT_NE(game->state.gameState, stateBoot);
         EXPECT_TRUE(std::all_of(platform.memory.begin(), platform.memory.end(),
                                 [](uint16_t p) { return p == untouched; }));
-        EXPECT_EQ(platform.count("closeInput"), 1); // closed even though never opened
         // Only the Up key is left to launch the ball: Space is not the A button here.
         Message space;
         space.kind = MessageKind::KeyDown;
         space.wParam = keySpace;
-        windowProc(shell, space);
+        windowProc(session.shell(), space);
         EXPECT_EQ(game->state.actionKeyDown, 0);
         EXPECT_EQ(game->state.keyState[keySpace], 1);
     }
 }
 
-TEST(OemCheck, EveryOtherDeviceOpensInputAndGetsItsFrames) {
+TEST(OemCheck, EveryOtherDeviceGetsItsFramesAndKeys) {
     for (const char* oem :
          {desktopOemInfo, "SmallGame,headless", "HP,Jornada 54", "HP,Jornada 5400",
           "HP Jornada 540", "", static_cast<const char*>(nullptr)}) {
         SCOPED_TRACE(oem ? oem : "(none)");
         testing::FakePlatform platform;
         endAfterThreeFrames(platform, oem);
-        auto game = std::make_unique<Game>();
-        game->images = &builtInImages();
-        Shell shell{platform, *game};
-        gameMain(shell);
-        EXPECT_EQ(platform.count("openInput"), 1);
+        Session session(platform, std::make_unique<MemorySaveStore>(), 1);
+        session.startUp(platform.device());
+        session.run();
+        const Shell& shell = session.shell();
+        const Game* game = &session.game();
         EXPECT_EQ(shell.display.bitsPerPixel, 16);
         EXPECT_EQ(shell.keys.a.code, keyActionButton);
         // The last frame shown is the back buffer, whole.

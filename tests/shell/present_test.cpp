@@ -28,7 +28,7 @@ TEST(Present, EveryLayoutGetsThePixelsTheWalkGives) {
     FakePlatform platform;
     auto game = std::make_unique<Game>();
     Shell shell{platform, *game};
-    ASSERT_EQ(startUp(shell), 1);
+    startUp(shell, platform.device());
     for (int i = 0; i < screenWidth * screenHeight; ++i) game->backBuffer[i] = uint16_t(i * 7 + 1);
 
     struct Layout {
@@ -76,10 +76,10 @@ TEST(Present, EveryLayoutGetsThePixelsTheWalkGives) {
 // The simulator's and the page's display is memory laid out like the back buffer: after the
 // present it holds the frame as drawn, not turned or mirrored.
 TEST(Present, TheMemoryDisplayHoldsTheFrameAsDrawn) {
-    MemoryPlatform platform("Test,Memory");
+    MemoryPlatform platform;
     auto game = std::make_unique<Game>();
     Shell shell{platform, *game};
-    ASSERT_EQ(startUp(shell), 1);
+    startUp(shell, frontEndDevice("Test,Memory"));
     for (int i = 0; i < screenWidth * screenHeight; ++i) game->backBuffer[i] = uint16_t(i * 7 + 1);
     presentFrame(shell);
     EXPECT_TRUE(std::equal(std::begin(platform.display), std::end(platform.display),

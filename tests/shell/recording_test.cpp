@@ -11,6 +11,7 @@
 #include "shell/recorder.h"
 #include "shell/replay.h"
 #include "shell/script_runner.h"
+#include "shell/session.h"
 #include "support/fake_platform.h"
 #include "support/save_store_fake.h"
 
@@ -63,12 +64,9 @@ struct Replayed {
 Replayed replay(const std::string& text) {
     Replayed r;
     testing::FakePlatform platform;
-    auto game = std::make_unique<Game>();
-    game->state.gameState = 62; // black frames that change nothing
-    MemorySaveStore store;
-    game->saveStore = &store;
-    Shell shell{platform, *game};
-    ScriptRunner runner(shell, store);
+    Session session(platform, std::make_unique<MemorySaveStore>(), 1);
+    session.game().state.gameState = 62; // black frames that change nothing
+    ScriptRunner& runner = session.runner();
     Replay replay;
     std::istringstream in(text);
     r.loaded = replay.load(in, r.error);
@@ -76,7 +74,7 @@ Replayed replay(const std::string& text) {
     std::ostringstream out, err;
     // A runaway count would go on for ever: a few more than any case here asks for is enough.
     while (r.advances < 20 && replay.advanceFrame(runner, out, err)) ++r.advances;
-    r.frames = shell.framesShown;
+    r.frames = session.framesShown();
     EXPECT_TRUE(replay.ended());
     EXPECT_EQ(replay.status(), 0) << err.str();
     return r;

@@ -5,8 +5,10 @@
 #include <memory>
 
 #include "game/keys.h"
+#include "shell/session.h"
 #include "shell/shell.h"
 #include "support/fake_platform.h"
+#include "support/save_store_fake.h"
 
 namespace sg {
 namespace {
@@ -18,7 +20,7 @@ struct ShellFixture : ::testing::Test {
     std::unique_ptr<Game> game = std::make_unique<Game>();
     Shell shell{platform, *game};
 
-    void SetUp() override { ASSERT_EQ(startUp(shell), 1); }
+    void SetUp() override { startUp(shell, platform.device()); }
     Message key(MessageKind kind, int64_t code) {
         Message m;
         m.kind = kind;
@@ -145,36 +147,35 @@ TEST_F(ShellFixture, WindowProcRecordsTheStylus) {
     EXPECT_EQ(s.tapX, 5) << "a move leaves the tap alone";
 }
 
-TEST_F(ShellFixture, FocusSuspendsAndResumesTheDisplay) {
-    platform.calls.clear();
-    Message m;
-    m.kind = MessageKind::FocusLost;
-    windowProc(shell, m);
-    m.kind = MessageKind::FocusGained;
-    windowProc(shell, m);
-    EXPECT_EQ(platform.calls, (std::vector<std::string>{"suspend", "resume"}));
+TEST_F(ShellFixture, FocusChangesNothingInTheRecord) {
+    const State before = game->state;
+    for (MessageKind kind : {MessageKind::FocusLost, MessageKind::FocusGained}) {
+        Message m;
+        m.kind = kind;
+        EXPECT_EQ(windowProc(shell, m), 0);
+    }
+    EXPECT_EQ(std::memcmp(&before, &game->state, sizeof before), 0);
 }
 
-TEST(GameMain, HandlesWaitingMessagesBeforeAnyFrame) {
+TEST(SessionPump, HandlesWaitingMessagesBeforeAnyFrameWithPositionsMadeTheWindows) {
     FakePlatform platform;
-    auto game = std::make_unique<Game>();
-    Shell shell{platform, *game};
+    Session session(platform, std::make_unique<MemorySaveStore>(), 1);
+    session.startUp(platform.device());
     platform.clock = 1; // a frame would be due
     Message move;
     move.kind = MessageKind::StylusMove;
     move.x = 40;
+    move.y = 60; // on the picture: the window's client position is 20 pixels higher
     Message destroy;
     destroy.kind = MessageKind::Destroy;
     platform.queue = {move, destroy};
-    EXPECT_EQ(gameMain(shell), 0);
-    EXPECT_EQ(game->state.pointerX, 40);
-    EXPECT_EQ(game->state.gameState, stateBoot) << "no frame ran while messages waited";
-    ASSERT_GE(platform.calls.size(), 2u);
-    EXPECT_EQ(platform.calls[platform.calls.size() - 2], "closeDisplay");
-    EXPECT_EQ(platform.calls.back(), "closeInput");
+    EXPECT_EQ(session.run(), 0);
+    EXPECT_EQ(session.game().state.pointerX, 40);
+    EXPECT_EQ(session.game().state.pointerY, 40);
+    EXPECT_EQ(session.game().state.gameState, stateBoot) << "no frame ran while messages waited";
 }
 
-TEST(GameMain, SleepsUntilTheNextFrameAndEndsAfterTheQuittingFrameIsShown) {
+TEST(SessionPump, SleepsUntilTheNextFrameAndEndsAfterTheQuittingFrameIsShown) {
     struct Counting : FakePlatform {
         int frames = 0;
         Game* game = nullptr;
@@ -182,44 +183,18 @@ TEST(GameMain, SleepsUntilTheNextFrameAndEndsAfterTheQuittingFrameIsShown) {
             if (++frames == 3) game->state.quitRequested = 1;
         }
     } platform;
-    auto game = std::make_unique<Game>();
-    platform.game = game.get();
+    Session session(platform, std::make_unique<MemorySaveStore>(), 1);
+    Game* game = &session.game();
+    platform.game = game;
     platform.clock = 100;
     game->state.gameState = 62; // black frames with no side effects
     game->state.frameInterval = 25;
-    Shell shell{platform, *game};
-    EXPECT_EQ(gameMain(shell), 0);
+    session.startUp(platform.device());
+    EXPECT_EQ(session.run(), 0);
     EXPECT_EQ(platform.frames, 3);
     // Between frames the pump slept until the next one was due instead of spinning.
     EXPECT_EQ(std::count(platform.calls.begin(), platform.calls.end(), "wait 26"), 2);
     EXPECT_EQ(platform.clock, 100u + 26 + 26);
-}
-
-TEST(StartUp, StopsEarlyWhereItMust) {
-    struct Case {
-        const char* what;
-        bool another, window, display;
-        int result;
-    };
-    const Case cases[] = {{"another copy runs", true, true, true, 0},
-                          {"no window", false, false, true, 0},
-                          {"no display", false, true, false, 0},
-                          {"all well", false, true, true, 1}};
-    for (const Case& c : cases) {
-        FakePlatform platform;
-        platform.anotherCopy = c.another;
-        platform.windowOk = c.window;
-        platform.displayOk = c.display;
-        auto game = std::make_unique<Game>();
-        Shell shell{platform, *game};
-        EXPECT_EQ(startUp(shell), c.result) << c.what;
-        if (c.result == 1) {
-            EXPECT_EQ(shell.keys.a.code, keyActionButton) << "the key list is read";
-            EXPECT_EQ(shell.display.bitsPerPixel, 16) << "the display properties are read";
-        } else {
-            EXPECT_EQ(gameMain(shell), 0) << c.what;
-        }
-    }
 }
 
 } // namespace

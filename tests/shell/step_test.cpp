@@ -1,4 +1,4 @@
-// The shell's step: the pump's work one pass at a time, with the front ends' frame cap, a
+// The session's step: the pump's work one pass at a time, with the front ends' frame cap, a
 // recording played back in place of live input, and the recorder tap.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "shell/recorder.h"
 #include "shell/replay.h"
+#include "shell/session.h"
 #include "shell/shell.h"
 #include "sim/simulator.h"
 #include "support/fake_platform.h"
@@ -21,16 +22,20 @@ namespace {
 using testing::FakePlatform;
 
 // The ticks at which frames start when the step runs every millisecond from 1 to `until`.
+std::unique_ptr<Session> blackFrames(Platform& platform, int32_t interval, uint32_t gap) {
+    auto session = std::make_unique<Session>(platform, std::make_unique<MemorySaveStore>(), 1);
+    session->game().state.gameState = 62; // black frames that change nothing
+    session->game().state.frameInterval = interval;
+    session->setFrameCap(gap);
+    return session;
+}
+
 std::vector<uint32_t> frameStarts(int32_t interval, uint32_t gap, uint32_t until) {
     FakePlatform platform;
-    auto game = std::make_unique<Game>();
-    game->state.gameState = 62; // black frames that change nothing
-    game->state.frameInterval = interval;
-    Shell shell{platform, *game};
-    shell.minFrameGap = gap;
+    auto session = blackFrames(platform, interval, gap);
     std::vector<uint32_t> starts;
     for (uint32_t now = 1; now <= until; ++now)
-        if (stepShell(shell, now).frameShown) starts.push_back(now);
+        if (session->step(now).frameShown) starts.push_back(now);
     return starts;
 }
 
@@ -74,16 +79,12 @@ std::vector<uint32_t> catchUpStarts(int32_t interval, uint32_t gap,
                                     const std::vector<uint32_t>& callbackGaps, uint32_t first,
                                     uint32_t until) {
     FrameStartLog platform;
-    auto game = std::make_unique<Game>();
-    game->state.gameState = 62;
-    game->state.frameInterval = interval;
-    game->state.lastFrameTick = first;
-    platform.game = game.get();
-    Shell shell{platform, *game};
-    shell.minFrameGap = gap;
+    auto session = blackFrames(platform, interval, gap);
+    session->game().state.lastFrameTick = first;
+    platform.game = &session->game();
     for (uint32_t since = first, i = 0; since != until; ++i) {
         const uint32_t now = since + std::min(callbackGaps[i % callbackGaps.size()], until - since);
-        catchUpShell(shell, since, now);
+        session->catchUp(since, now);
         since = now;
     }
     return platform.starts;
@@ -120,16 +121,12 @@ TEST(Step, TheCatchUpStartsFramesAtTheTicksOfAPumpPollingEveryMillisecond) {
 // game goes on at its pace from the clock as it stands.
 TEST(Step, TheCatchUpMakesUpOnlyTheLastHundredMilliseconds) {
     FrameStartLog platform;
-    auto game = std::make_unique<Game>();
-    game->state.gameState = 62;
-    game->state.frameInterval = 0;
-    platform.game = game.get();
-    Shell shell{platform, *game};
-    shell.minFrameGap = defaultMinFrameGap;
-    catchUpShell(shell, 0, 1000);
+    auto session = blackFrames(platform, 0, defaultMinFrameGap);
+    platform.game = &session->game();
+    session->catchUp(0, 1000);
     platform.starts.clear();
     const uint32_t later = 1000 + 10 * 60 * 1000;
-    const StepResult r = catchUpShell(shell, 1000, later);
+    const StepResult r = session->catchUp(1000, later);
     EXPECT_TRUE(r.frameShown);
     const uint32_t first = later - catchUpLimitMs + 1;
     std::vector<uint32_t> want;
@@ -140,44 +137,43 @@ TEST(Step, TheCatchUpMakesUpOnlyTheLastHundredMilliseconds) {
 
 TEST(Step, MessagesGoFirstAndTheStepSaysHowLongToSleep) {
     FakePlatform platform;
-    auto game = std::make_unique<Game>();
-    Shell shell{platform, *game};
-    ASSERT_EQ(startUp(shell), 1);
+    Session session(platform, std::make_unique<MemorySaveStore>(), 1);
+    session.startUp(platform.device());
+    const Game* game = &session.game();
     Message move;
     move.kind = MessageKind::StylusMove;
     move.x = 40;
     platform.queue = {move};
-    StepResult r = stepShell(shell, 1);
+    StepResult r = session.step(1);
     EXPECT_TRUE(r.running);
     EXPECT_TRUE(r.frameShown);
     EXPECT_EQ(game->state.pointerX, 40);
     EXPECT_EQ(game->state.gameState, stateTitle) << "the boot frame ran after the message";
     EXPECT_EQ(r.sleepMs, 26u);
-    r = stepShell(shell, 20);
+    r = session.step(20);
     EXPECT_FALSE(r.frameShown);
     EXPECT_EQ(r.sleepMs, 7u);
 }
 
 TEST(Step, EndsOnQuitOnDestroyAndAfterTheFramesAskedFor) {
     FakePlatform platform;
-    auto game = std::make_unique<Game>();
-    game->state.gameState = 62;
-    Shell shell{platform, *game};
-    shell.quitAfterFrames = 3;
+    auto session = blackFrames(platform, 0, 0);
+    session->quitAfter(3);
     uint32_t now = 0;
-    while (stepShell(shell, ++now).running) ASSERT_LT(now, 1000u);
-    EXPECT_EQ(shell.framesShown, 3u);
+    while (session->step(++now).running) ASSERT_LT(now, 1000u);
+    EXPECT_EQ(session->framesShown(), 3u);
 
     // After the window's Destroy the pump ends with 0, whatever the messages before it held.
     FakePlatform closing;
-    Shell closed{closing, *game};
+    auto closed = blackFrames(closing, 0, 0);
+    const Game* game = &closed->game();
     Message key, destroy;
     key.kind = MessageKind::KeyDown;
     key.wParam = 38;
     destroy.kind = MessageKind::Destroy;
     destroy.wParam = 5; // whatever the message carried
     closing.queue = {key, destroy};
-    EXPECT_EQ(gameMain(closed), 0);
+    EXPECT_EQ(closed->run(), 0);
     EXPECT_EQ(game->state.keyState[38], 1);
 }
 
@@ -207,54 +203,46 @@ TEST(Step, AReplayPlaysItsFramesThenThePlayerTakesOver) {
 
     // The same recording through the step of a front end, with live input arriving.
     FakePlatform platform;
-    auto game = std::make_unique<Game>();
-    game->images = &builtInImages();
-    DirectorySaveStore store(folder + "/front-end");
-    game->saveStore = &store;
-    Shell shell{platform, *game};
-    ASSERT_EQ(startUp(shell), 1);
-    shell.minFrameGap = defaultMinFrameGap;
-    Replay replay;
+    Session session(platform, std::make_unique<DirectorySaveStore>(folder + "/front-end"), 1);
+    session.startUp(platform.device());
+    session.setFrameCap(defaultMinFrameGap);
+    const Game* game = &session.game();
+    auto replay = std::make_unique<Replay>();
     std::istringstream in(recording);
     std::string error;
-    ASSERT_TRUE(replay.load(in, error)) << error;
-    ScriptRunner runner(shell, store);
-    shell.replay = &replay;
-    shell.replayRunner = &runner;
+    ASSERT_TRUE(replay->load(in, error)) << error;
     int ended = 0;
-    shell.onReplayEnded = [&] { ++ended; };
+    session.play(std::move(replay), [&] { ++ended; });
     std::ostringstream recorded;
-    Recorder recorder(recorded);
-    recorder.writeHeader(1, nullptr);
-    shell.recorder = &recorder;
+    session.startRecording(recorded);
 
     Message liveMove;
     liveMove.kind = MessageKind::StylusMove;
     liveMove.x = 7;
     uint32_t now = 0;
-    while (shell.replay != nullptr) {
+    while (session.replaying()) {
         platform.queue.push_back(liveMove); // ignored while the recording plays
-        stepShell(shell, now += 5);
+        session.step(now += 5);
         ASSERT_LT(now, 100000u);
     }
     EXPECT_EQ(ended, 1);
-    EXPECT_EQ(shell.framesShown, sim.framesRun());
+    EXPECT_EQ(session.framesShown(), sim.framesRun());
     EXPECT_EQ(frameHash(game->backBuffer), frameHash(sim.game().backBuffer));
     EXPECT_EQ(game->state.pointerX, 150);
     EXPECT_EQ(game->state.descentBase, 0.4);
 
     // Now the player's input counts, and the recording of it all replays in the simulator.
     platform.queue = {liveMove};
-    stepShell(shell, now += 40);
+    session.step(now += 40);
     EXPECT_EQ(game->state.pointerX, 7);
-    for (int i = 0; i < 10; ++i) stepShell(shell, now += 40);
-    recorder.finish(shell.framesShown, frameHash(game->backBuffer));
+    for (int i = 0; i < 10; ++i) session.step(now += 40);
+    session.finishRecording();
     SimulatorOptions again = options;
     again.saveDir = folder + "/again";
     Simulator check(again);
     std::istringstream rerun(recorded.str());
     ASSERT_EQ(check.run(rerun, out, err), 0) << err.str();
-    EXPECT_EQ(check.framesRun(), shell.framesShown) << recorded.str();
+    EXPECT_EQ(check.framesRun(), session.framesShown()) << recorded.str();
     EXPECT_EQ(frameHash(check.game().backBuffer), frameHash(game->backBuffer)) << recorded.str();
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
@@ -264,23 +252,15 @@ TEST(Step, AReplayPlaysItsFramesThenThePlayerTakesOver) {
 // step runs every millisecond.
 std::vector<uint32_t> replayStarts(int32_t interval, uint32_t gap, int frames) {
     FakePlatform platform;
-    auto game = std::make_unique<Game>();
-    game->state.gameState = 62;
-    game->state.frameInterval = interval;
-    MemorySaveStore store;
-    game->saveStore = &store;
-    Shell shell{platform, *game};
-    shell.minFrameGap = gap;
-    Replay replay;
+    auto session = blackFrames(platform, interval, gap);
+    auto replay = std::make_unique<Replay>();
     std::istringstream in("# smallgame recording 1\nframe " + std::to_string(frames) + "\n");
     std::string error;
-    EXPECT_TRUE(replay.load(in, error)) << error;
-    ScriptRunner runner(shell, store);
-    shell.replay = &replay;
-    shell.replayRunner = &runner;
+    EXPECT_TRUE(replay->load(in, error)) << error;
+    session->play(std::move(replay));
     std::vector<uint32_t> starts;
-    for (uint32_t now = 1; shell.replay != nullptr && now < 10000; ++now)
-        if (stepShell(shell, now).frameShown) starts.push_back(now);
+    for (uint32_t now = 1; session->replaying() && now < 10000; ++now)
+        if (session->step(now).frameShown) starts.push_back(now);
     return starts;
 }
 
@@ -307,27 +287,21 @@ TEST(Step, AReplayKeepsThePaceOfPlay) {
 TEST(Step, TheWindowClosesDuringAReplay) {
     for (const MessageKind closing : {MessageKind::Destroy, MessageKind::Quit}) {
         FakePlatform platform;
-        auto game = std::make_unique<Game>();
-        game->state.gameState = 62;
-        MemorySaveStore store;
-        game->saveStore = &store;
-        Shell shell{platform, *game};
-        Replay replay;
+        auto session = blackFrames(platform, 0, 0);
+        auto replay = std::make_unique<Replay>();
         std::istringstream in("# smallgame recording 1\nframe 1000\n");
         std::string error;
-        ASSERT_TRUE(replay.load(in, error)) << error;
-        ScriptRunner runner(shell, store);
-        shell.replay = &replay;
-        shell.replayRunner = &runner;
-        ASSERT_TRUE(stepShell(shell, 1).running);
+        ASSERT_TRUE(replay->load(in, error)) << error;
+        session->play(std::move(replay));
+        ASSERT_TRUE(session->step(1).running);
         Message key, close;
         key.kind = MessageKind::KeyDown;
         key.wParam = keyUp;
         close.kind = closing;
         platform.queue = {key, close};
-        EXPECT_FALSE(stepShell(shell, 100).running) << static_cast<int>(closing);
-        EXPECT_EQ(game->state.keyState[keyUp], 0);
-        EXPECT_EQ(shell.framesShown, 1u);
+        EXPECT_FALSE(session->step(100).running) << static_cast<int>(closing);
+        EXPECT_EQ(session->game().state.keyState[keyUp], 0);
+        EXPECT_EQ(session->framesShown(), 1u);
     }
 }
 

@@ -1,4 +1,4 @@
-// The one platform of the tests: queued messages, a settable clock, display memory of any
+// The one port of the tests: queued messages, a settable clock, display memory of any
 // layout, and a log of the calls made. It can also end the pump after a number of frames and
 // move its clock on at every reading, so that every pass of the pump finds a frame due.
 #pragma once
@@ -18,7 +18,7 @@ class FakePlatform : public Platform {
     std::deque<Message> queue;
     std::string oem = "Test,Device";
     DisplayProperties properties{240, 320, 2, 480, 16, 0};
-    bool anotherCopy = false, windowOk = true, displayOk = true, grantMemory = true;
+    bool grantMemory = true;
     std::vector<uint16_t> memory = std::vector<uint16_t>(240 * 320, 0xdead);
     size_t origin = 0; // where the display's top-left pixel lies in memory
     std::vector<std::string> calls;
@@ -26,25 +26,16 @@ class FakePlatform : public Platform {
     int quitAfterDraws = 0; // when set, a quit message waits once this many frames are drawn
     uint32_t clockStep = 0; // added to the clock at each reading
 
-    bool bringRunningCopyForward() override { return log("bringForward"), anotherCopy; }
-    bool createWindow() override { return log("createWindow"), windowOk; }
-    bool openDisplay() override { return log("openDisplay"), displayOk; }
+    // What the device says it is, as a front end hands it to start-up.
+    Device device() const {
+        Device d;
+        d.oemInfo = noOemInfo ? nullptr : oem.c_str();
+        d.display = properties;
+        d.keys.up.code = keyUp;
+        d.keys.a.code = keyActionButton;
+        return d;
+    }
     bool noOemInfo = false; // the device gives no OEM string at all
-    const char* oemInfo() override { return noOemInfo ? nullptr : oem.c_str(); }
-    void openInput() override { log("openInput"); }
-    DisplayProperties displayProperties() override {
-        log("displayProperties");
-        return properties;
-    }
-    KeyList defaultKeys() override {
-        log("defaultKeys");
-        KeyList k;
-        k.up.code = keyUp;
-        k.a.code = keyActionButton;
-        return k;
-    }
-    void closeDisplay() override { log("closeDisplay"); }
-    void closeInput() override { log("closeInput"); }
     bool peekMessage(Message& m) override {
         if (quitAfterDraws > 0 && beginDraws >= quitAfterDraws) {
             m = Message{};
@@ -62,8 +53,6 @@ class FakePlatform : public Platform {
         return grantMemory ? memory.data() + origin : nullptr;
     }
     void endDraw() override { ++endDraws; }
-    void suspend() override { log("suspend"); }
-    void resume() override { log("resume"); }
     void waitForMessage(uint32_t ms) override {
         log("wait " + std::to_string(ms));
         clock += ms; // time passes while the process sleeps

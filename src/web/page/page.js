@@ -4,11 +4,9 @@
 'use strict';
 (() => {
   const screenWidth = 240, screenHeight = 320;
-  // The handheld's window began 20 pixels below the top of its display: positions are
-  // recorded 20 pixels higher than where they are on the picture, as on the desktop.
-  const clientTopOffset = 20;
-  // The stylus's height for the steering strip's moves: nothing in the game reads it.
-  const stripY = 280;
+  // The stylus's height on the picture for the steering strip's moves: nothing in the game
+  // reads it.
+  const stripY = 300;
   const aKey = 32; // the A button, as a pad's A and Space send it
   const saveKey = 'smallgame/tatGK.dat';
   const soundKey = 'smallgame/sound';   // "on" or "off", kept for the next visit
@@ -276,15 +274,16 @@
 
   // --- The stylus, the strip and the A button -------------------------------------------
 
-  // The stylus: a pointer position on the 240 x 320 picture, in client coordinates.
-  function clientPoint(event) {
+  // The stylus: a pointer position on the 240 x 320 picture (the module makes it the
+  // window's client position, 20 pixels higher).
+  function picturePoint(event) {
     const r = canvas.getBoundingClientRect();
     const x = Math.floor((event.clientX - r.left) * screenWidth / r.width);
     const y = Math.floor((event.clientY - r.top) * screenHeight / r.height);
-    return [x, y - clientTopOffset];
+    return [x, y];
   }
   stage.addEventListener('pointermove', (event) => {
-    const [x, y] = clientPoint(event);
+    const [x, y] = picturePoint(event);
     send(message.move, 0, x, y);
   });
   stage.addEventListener('pointerdown', (event) => {
@@ -295,7 +294,7 @@
     if (document.activeElement && document.activeElement !== document.body)
       document.activeElement.blur();
     firstGesture();
-    const [x, y] = clientPoint(event);
+    const [x, y] = picturePoint(event);
     // A finger or a pen arrives without moving there first: like touch on the desktop, its
     // touch-down moves the stylus there too. A mouse has been moving all along.
     if (event.pointerType !== 'mouse') send(message.move, 0, x, y);
