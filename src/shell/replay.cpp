@@ -26,6 +26,17 @@ std::optional<std::string_view> noted(std::string_view line, std::string_view la
     return trimmed(rest);
 }
 
+// A whole-line comment as its first word and the rest: "# rerecords 3" is {"rerecords", "3"}.
+bool commentWords(std::string_view line, std::string_view& word, std::string_view& rest) {
+    line = trimmed(line);
+    if (line.empty() || line.front() != '#') return false;
+    line = trimmed(line.substr(1));
+    const size_t end = line.find_first_of(" \t");
+    word = line.substr(0, end);
+    rest = end == line.npos ? std::string_view{} : trimmed(line.substr(end));
+    return !word.empty();
+}
+
 // "10 million", "2500": a frame count as a player reads it.
 std::string frameCountInWords(uint64_t count) {
     if (count >= 1'000'000 && count % 1'000'000 == 0)
@@ -41,6 +52,7 @@ bool Replay::load(std::istream& in, std::string& error) {
     finalHash_.reset();
     notedFrames_.reset();
     cutAtLine_.reset();
+    notes_.clear();
     std::string line;
     int number = 0;
     uint64_t framesAskedFor = 0;
@@ -86,6 +98,14 @@ bool Replay::load(std::istream& in, std::string& error) {
                 std::from_chars(frames->data(), frames->data() + frames->size(), value);
             if (result.ec == std::errc() && result.ptr == frames->data() + frames->size())
                 notedFrames_ = value;
+        }
+        std::string_view word, rest;
+        if (commentWords(line, word, rest)) {
+            const auto note = notes_.find(word);
+            if (note != notes_.end())
+                note->second = rest.substr(0, noteValueLimit);
+            else if (notes_.size() < noteLimit)
+                notes_.emplace(word, rest.substr(0, noteValueLimit));
         }
         ParsedLine parsed = parseLine(line);
         if (parsed.kind == LineKind::error) {
@@ -164,6 +184,12 @@ bool Replay::advanceFrame(ScriptRunner& runner, std::ostream& out, std::ostream&
     }
     if (status_ != 0) at_ = steps_.size();
     return false;
+}
+
+uint64_t Replay::commandCount(Verb verb) const {
+    uint64_t count = 0;
+    for (const Step& step : steps_) count += step.command.verb == verb ? 1 : 0;
+    return count;
 }
 
 ReplayEnd replayEnd(const Replay& replay, uint64_t lastHash) {

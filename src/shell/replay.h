@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +40,13 @@ class Replay {
     const std::optional<int>& cutAtLine() const { return cutAtLine_; }
     // The frame count the recording notes ('# frames N'), if it notes one.
     const std::optional<uint64_t>& notedFrames() const { return notedFrames_; }
+    // The recording's notes: each whole-line comment ("# rerecords 3", "# played by the
+    // bot") by its first word, with the rest of its line; the last line of a word counts.
+    // Outside input: at most noteLimit words are kept, each value cut to noteValueLimit.
+    static constexpr size_t noteLimit = 64, noteValueLimit = 200;
+    const std::map<std::string, std::string, std::less<>>& notes() const { return notes_; }
+    // How many of the recording's commands have this verb.
+    uint64_t commandCount(Verb verb) const;
 
   private:
     struct Step {
@@ -52,6 +61,7 @@ class Replay {
     std::optional<uint64_t> finalHash_;
     std::optional<uint64_t> notedFrames_;
     std::optional<int> cutAtLine_;
+    std::map<std::string, std::string, std::less<>> notes_;
 };
 
 // How a replay that has run out compares with its recording.

@@ -1,6 +1,7 @@
 // smallgame-sim [--save-dir DIR] [--seed N] [--bot] [--record FILE] [--sound-wav FILE]
 //               [SCRIPT | -]
 // smallgame-sim --check FILE [--hashes FILE] [--write-hashes FILE] [--save-dir DIR]
+// smallgame-sim --verify FILE [--save-dir DIR]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "shell/save_dir.h"
 #include "shell/text.h"
 #include "sim/simulator.h"
+#include "sim/verify.h"
 
 namespace {
 
@@ -27,6 +30,7 @@ int usage(const char* error) {
         "usage: smallgame-sim [--save-dir DIR] [--seed N] [--bot] [--record FILE]\n"
         "                     [--sound-wav FILE] [SCRIPT | -]\n"
         "       smallgame-sim --check FILE [--hashes FILE] [--write-hashes FILE]\n"
+        "       smallgame-sim --verify FILE\n"
         "Runs a script of simulator commands (one a line) against the game, headless.\n"
         "  --bot            the bot plays from the start ('bot on')\n"
         "  --record FILE    write what changes the game to FILE, as a replayable recording\n"
@@ -36,6 +40,11 @@ int usage(const char* error) {
         "                   '# final-hash HEX' line; with --hashes, every frame with the\n"
         "                   list there (one hash a line), naming the first that differs\n"
         "  --write-hashes FILE  write the hash of every frame of the run to FILE\n"
+        "  --verify FILE    replay FILE as --check does and print one JSON line: the\n"
+        "                   verdict, frames, play time, presets, stages, endings, score,\n"
+        "                   balls lost and what helped (bot, set, clock, pump, state\n"
+        "                   loads, rewinds, re-records, practice), straight when nothing\n"
+        "                   did; exit status as --check\n"
         "  --version        show the version\n");
     if (error) return 2;
     std::printf("\nScript commands, one a line ('#' starts a comment):\n%s\n"
@@ -60,11 +69,11 @@ bool readHashList(const std::string& path, std::vector<std::string>& hashes) {
 
 int main(int argc, char** argv) {
     sg::SimulatorOptions options;
-    std::string scriptPath = "-", recordPath, checkPath, hashesPath, writeHashesPath;
+    std::string scriptPath = "-", recordPath, checkPath, verifyPath, hashesPath, writeHashesPath;
     bool haveScript = false;
     sg::CommandLine line(argc, argv, {"--help", "-h", "--version", "--bot"},
                          {"--save-dir", "--seed", "--record", "--check", "--hashes",
-                          "--write-hashes", "--sound-wav"});
+                          "--write-hashes", "--sound-wav", "--verify"});
     for (;;) {
         const sg::CommandLine::Item item = line.next();
         if (item == sg::CommandLine::Item::end) break;
@@ -88,6 +97,8 @@ int main(int argc, char** argv) {
             recordPath = value;
         } else if (arg == "--check") {
             checkPath = value;
+        } else if (arg == "--verify") {
+            verifyPath = value;
         } else if (arg == "--hashes") {
             hashesPath = value;
         } else if (arg == "--write-hashes") {
@@ -98,7 +109,12 @@ int main(int argc, char** argv) {
             return usage(line.badValue("a whole number from 0 to 4294967295").c_str());
         }
     }
-    if (!checkPath.empty()) {
+    if (!verifyPath.empty()) {
+        if (haveScript || !checkPath.empty() || !hashesPath.empty() || !writeHashesPath.empty() ||
+            !recordPath.empty() || !options.soundWav.empty() || options.bot)
+            return usage("--verify takes its file alone (and --save-dir)");
+        scriptPath = verifyPath;
+    } else if (!checkPath.empty()) {
         if (haveScript) return usage("--check takes its file instead of a script");
         scriptPath = checkPath;
     } else if (!hashesPath.empty()) {
@@ -149,7 +165,21 @@ int main(int argc, char** argv) {
         // frame.
         if (!hashesPath.empty() || !writeHashesPath.empty()) sim.collectFrameHashes(&hashes);
         sg::Replay replay;
-        if (checkPath.empty()) {
+        if (!verifyPath.empty()) {
+            const std::string text{std::istreambuf_iterator<char>(input),
+                                   std::istreambuf_iterator<char>()};
+            sg::RunReport report;
+            if (input.bad()) {
+                report.error = "the recording could not be read to its end";
+            } else {
+                report = sg::verifyRun(sim, text);
+            }
+            if (!report.error.empty())
+                std::fprintf(stderr, "smallgame-sim: %s: %s\n", verifyPath.c_str(),
+                             report.error.c_str());
+            std::cout << sg::runReportJson(report) << "\n";
+            status = report.status;
+        } else if (checkPath.empty()) {
             // A script runs as its lines arrive, so that one piped in line by line gets its
             // answers at once.
             status = sim.run(input, std::cout, std::cerr);

@@ -93,13 +93,23 @@ Simulator::Simulator(const SimulatorOptions& options)
         soundTrack_ = std::make_unique<SoundTrack>();
         soundTrack_->ok = soundTrack_->file.open(options.soundWav, soundSampleRate);
     }
-    if (options.bot) {
-        bot_ = std::make_unique<Bot>(options.seed);
-        botOn_ = true;
-    }
+    if (options.bot) bot_ = std::make_unique<Bot>(options.seed);
     if (options.record) {
         session_->startRecording(*options.record);
+        record_ = options.record;
     }
+    if (options.bot) botStarts();
+}
+
+// A recording of the bot's game says so where the bot began, so that no one takes it for a
+// game played by hand.
+void Simulator::botStarts() {
+    botOn_ = true;
+    Recorder* recorder = session_->recorder();
+    if (record_ == nullptr || botNoted_ || recorder == nullptr || recorder->finished()) return;
+    recorder->writeFrames(framesRun());
+    *record_ << "# played by the bot\n" << std::flush;
+    botNoted_ = true;
 }
 
 Simulator::~Simulator() = default;
@@ -208,7 +218,7 @@ int Simulator::simulatorCommand(const Command& c, std::ostream& out, std::ostrea
         return 0;
     }
     if (!bot_) bot_ = std::make_unique<Bot>(runner().lastSeed);
-    botOn_ = true;
+    botStarts();
     if (c.botOrder == BotOrder::startEasy) bot_->startWith(Preset::easy);
     if (c.botOrder == BotOrder::startNormal) bot_->startWith(Preset::normal);
     if (c.botOrder == BotOrder::startHard) bot_->startWith(Preset::hard);

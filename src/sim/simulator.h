@@ -82,6 +82,7 @@ class Simulator {
                          std::string_view where);
     void send(const Message& message); // the bot's, to the window procedure and the recording
     void observe(int32_t gameStateBefore, int32_t ballLaunchedBefore);
+    void botStarts();
 
     MemoryPlatform platform_;
     std::unique_ptr<Session> session_;
@@ -91,6 +92,8 @@ class Simulator {
     SimulatorStats stats_;
     std::unique_ptr<Bot> bot_;
     bool botOn_ = false;
+    std::ostream* record_ = nullptr;
+    bool botNoted_ = false; // the recording says the bot played
     struct SoundTrack;
     std::unique_ptr<SoundTrack> soundTrack_;
 };

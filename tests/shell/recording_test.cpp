@@ -130,5 +130,28 @@ TEST(Recording, AReaderMayCapTheFramesOfTheWholeRecording) {
     EXPECT_TRUE(uncapped.load(in, error)) << error;
 }
 
+// A recording's notes are outside input too: the last line of a word counts, a comment after a
+// command is no note, and a file of endless comments keeps only a bounded few, each cut short.
+TEST(Recording, TheNotesOfARecordingAreKeptByWordAndBounded) {
+    std::string text =
+        "# smallgame recording 1\n# rewinds 2\n  #\trewinds   5 \r\nframe 3 # rerecords 9\n"
+        "#\n# played by the bot\n# practice stage 4\n";
+    for (int i = 0; i < 1000; ++i)
+        text += "# word" + std::to_string(i) + " " + std::string(300, 'x') + "\n";
+    std::istringstream in(text);
+    Replay replay;
+    std::string error;
+    ASSERT_TRUE(replay.load(in, error)) << error;
+    const auto& notes = replay.notes();
+    EXPECT_EQ(notes.size(), Replay::noteLimit);
+    EXPECT_EQ(notes.at("rewinds"), "5");
+    EXPECT_EQ(notes.count("rerecords"), 0u);
+    EXPECT_EQ(notes.at("played"), "by the bot");
+    EXPECT_EQ(notes.at("practice"), "stage 4");
+    for (const auto& [word, value] : notes) EXPECT_LE(value.size(), Replay::noteValueLimit) << word;
+    EXPECT_EQ(replay.commandCount(Verb::frame), 1u);
+    EXPECT_EQ(replay.commandCount(Verb::set), 0u);
+}
+
 } // namespace
 } // namespace sg

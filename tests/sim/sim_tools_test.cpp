@@ -216,7 +216,9 @@ TEST(SimulatorRecording, ABotGameReplaysFrameForFrameWithoutTheBot) {
     EXPECT_EQ(recorded[0], "# smallgame recording 1");
     EXPECT_EQ(recorded[1], "seed 77");
     EXPECT_EQ(recorded[2], "savefile 53 0");
-    for (const std::string& line : recorded) EXPECT_EQ(line.find("bot"), std::string::npos);
+    // No bot command, only the note that the bot played, where it began.
+    for (const std::string& line : recorded) EXPECT_NE(line.rfind("bot", 0), 0u) << line;
+    EXPECT_EQ(recorded[3], "# played by the bot");
     Simulator replay(SimulatorOptions{b.path, 1});
     replay.collectFrameHashes(&replayed);
     const ScriptRun r = runScript(replay, recording.str());
