@@ -84,14 +84,67 @@ uint32_t Session::msUntilReplayFrame(uint32_t now) const {
     return elapsed >= wait ? 0 : static_cast<uint32_t>(wait - elapsed);
 }
 
-StepResult Session::step(uint32_t now) {
+void Session::setSpeed(uint32_t times, uint32_t over) {
+    if (times == 0 || over == 0) return;
+    speedTimes_ = times;
+    speedOver_ = over;
+    speedCarry_ = 0;
+}
+
+void Session::setPaused(bool paused) {
+    paused_ = paused;
+    if (!paused) waitingForInput_ = false;
+}
+
+uint32_t Session::gameTicks(uint32_t now) {
+    if (!clockStarted_) {
+        // The game's clock starts as the port's: at the game's own pace the two stay alike.
+        clockStarted_ = true;
+        lastPortTick_ = gameNow_ = now;
+        return gameNow_;
+    }
+    const uint32_t passed = now - lastPortTick_;
+    lastPortTick_ = now;
+    if (paused_) return gameNow_;
+    speedCarry_ += uint64_t{passed} * speedTimes_;
+    gameNow_ += static_cast<uint32_t>(speedCarry_ / speedOver_);
+    speedCarry_ %= speedOver_;
+    return gameNow_;
+}
+
+uint32_t Session::portMs(uint32_t gameMs) const {
+    if (paused_) return 50; // nothing is due: look again now and then
+    const uint64_t ms = (uint64_t{gameMs} * speedOver_ + speedTimes_ - 1) / speedTimes_;
+    return static_cast<uint32_t>(std::min<uint64_t>(ms, UINT32_MAX));
+}
+
+bool Session::runOneFrame(uint32_t gameNow) {
+    if (replaying_) {
+        if (replay_->advanceFrame(runner_, std::cout, std::cerr)) return true;
+        // The recording has run out: from here on the frames are the player's.
+        replaying_ = false;
+        if (onReplayEnded_) onReplayEnded_();
+        return false;
+    }
+    game_->state.lastFrameTick = gameNow;
+    runAndPresent(shell_);
+    return true;
+}
+
+StepResult Session::step(uint32_t portNow) {
     StepResult result;
+    const uint32_t now = gameTicks(portNow);
     Message message;
     while (shell_.platform.peekMessage(message)) {
         shell_.lastWParam = message.wParam;
         if (message.kind == MessageKind::Quit) {
             result.running = false;
             return result;
+        }
+        if (waitingForInput_ &&
+            (message.kind == MessageKind::KeyDown || message.kind == MessageKind::StylusDown)) {
+            setPaused(false); // the player plays on; the key or tap was only for that
+            continue;
         }
         if (replaying_ && isInput(message.kind)) continue; // the replay plays
         // The port gives positions on the picture; the window procedure takes the window's.
@@ -108,24 +161,20 @@ StepResult Session::step(uint32_t now) {
         }
     }
 
-    if (replaying_) {
-        if (msUntilReplayFrame(now) == 0) {
-            result.frameShown = replay_->advanceFrame(runner_, std::cout, std::cerr);
-            if (!result.frameShown) {
-                // The recording has run out: from here on the frames are the player's.
-                replaying_ = false;
-                if (onReplayEnded_) onReplayEnded_();
-            }
-        }
+    if (paused_) {
+        if (advanceOne_) result.frameShown = runOneFrame(now);
+        advanceOne_ = false;
+    } else if (replaying_) {
+        if (msUntilReplayFrame(now) == 0) result.frameShown = runOneFrame(now);
     } else {
         result.frameShown = frameTickAt(shell_, now);
     }
     if (result.frameShown) lastShownTick_ = now;
 
     // A session that ends badly loses at most the last second of its recording.
-    if (recorder_ && now - lastRecorderWrite_ >= 1000) {
+    if (recorder_ && portNow - lastRecorderWrite_ >= 1000) {
         recorder_->writeFrames(shell_.framesShown);
-        lastRecorderWrite_ = now;
+        lastRecorderWrite_ = portNow;
     }
 
     if (game_->state.quitRequested == 1 ||
@@ -133,7 +182,7 @@ StepResult Session::step(uint32_t now) {
         result.running = false;
         return result;
     }
-    result.sleepMs = replaying_ ? msUntilReplayFrame(now) : msUntilNextFrameAt(shell_, now);
+    result.sleepMs = portMs(replaying_ ? msUntilReplayFrame(now) : msUntilNextFrameAt(shell_, now));
     return result;
 }
 

@@ -66,6 +66,19 @@ class Session {
     // recording's (see replayEndNote).
     std::string replayVerdict() const;
 
+    // The pace of play, a front end's tool that the game never sees: frames come at the
+    // game's own gaps scaled by speed (4 for fast-forward, 1/2 for slow motion), or not at all
+    // while paused. A recording is the same at any pace.
+    void setSpeed(uint32_t times, uint32_t over = 1);
+    void setPaused(bool paused);
+    bool paused() const { return paused_; }
+    // Paused until the player's next key or tap, which only plays on and never reaches the
+    // game (a resumed session waits so).
+    void pauseUntilInput() { paused_ = waitingForInput_ = true; }
+    bool waitingForInput() const { return waitingForInput_; }
+    // While paused: the next step runs one frame, due or not.
+    void advanceOneFrame() { advanceOne_ = true; }
+
     // One pass of the pump's work at tick `now`: every message waiting, in order, to the
     // window procedure (through deliver); then the pacer, or the replay, which runs and
     // presents a frame when one is due.
@@ -82,6 +95,11 @@ class Session {
 
   private:
     uint32_t msUntilReplayFrame(uint32_t now) const;
+    // The game's clock: the port's ticks, scaled by the speed, standing while paused.
+    uint32_t gameTicks(uint32_t now);
+    // A sleep in the game's milliseconds as the port's.
+    uint32_t portMs(uint32_t gameMs) const;
+    bool runOneFrame(uint32_t gameNow);
 
     std::unique_ptr<Game> game_;
     std::unique_ptr<SaveStore> store_;
@@ -96,6 +114,11 @@ class Session {
     uint64_t quitAfterFrames_ = 0;
     uint32_t lastShownTick_ = 0;     // when the last frame of a replay was shown
     uint32_t lastRecorderWrite_ = 0; // when the recorder last wrote out its frame count
+    bool clockStarted_ = false;
+    uint32_t lastPortTick_ = 0, gameNow_ = 0;
+    uint64_t speedCarry_ = 0; // the part of a game millisecond left over, in 1/speedOver_
+    uint32_t speedTimes_ = 1, speedOver_ = 1;
+    bool paused_ = false, waitingForInput_ = false, advanceOne_ = false;
 };
 
 // Hands a message to the game, written down first when the session is recorded. Live input,

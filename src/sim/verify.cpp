@@ -93,7 +93,9 @@ RunReport verifyRun(Simulator& sim, std::string_view text) {
     helps.set = replay.commandCount(Verb::set);
     helps.clock = replay.commandCount(Verb::clock);
     helps.pump = replay.commandCount(Verb::pump);
-    helps.stateLoads = stateLoadLines(text);
+    // A load the recording was cut back for leaves no line of its own: the recorder counts
+    // every load in its '# loads N' note, a state it carries in a line among them.
+    helps.stateLoads = std::max<uint64_t>(stateLoadLines(text), notedCount(replay, "loads"));
     helps.rewinds = notedCount(replay, "rewinds");
     helps.rerecords = notedCount(replay, "rerecords");
     helps.practice = replay.notes().count("practice") != 0 ? 1 : 0;

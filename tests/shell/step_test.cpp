@@ -305,5 +305,74 @@ TEST(Step, TheWindowClosesDuringAReplay) {
     }
 }
 
+// Fast-forward, slow motion and pause are the pace of the port's clock as the game sees it:
+// the same frames, nearer together or further apart, and none while paused.
+TEST(Step, ThePaceScalesTheGapsBetweenFramesAndAPauseStopsThem) {
+    struct Case {
+        uint32_t times, over;
+        std::vector<uint32_t> starts; // Normal's 11 ms gaps, in the port's ticks
+    };
+    const Case cases[] = {
+        {1, 1, {11, 22, 33, 44}},
+        // Each of the port's milliseconds is four of the game's: a frame is due at the first
+        // tick that passes its gap, 12 of the game's milliseconds on.
+        {4, 1, {3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42}},
+        {1, 2, {22, 44}},
+    };
+    for (const Case& c : cases) {
+        FakePlatform platform;
+        auto session = blackFrames(platform, 10, defaultMinFrameGap);
+        session->setSpeed(c.times, c.over);
+        std::vector<uint32_t> starts;
+        for (uint32_t now = 0; now <= 44; ++now)
+            if (session->step(now).frameShown) starts.push_back(now);
+        EXPECT_EQ(starts, c.starts) << c.times << "/" << c.over;
+    }
+
+    FakePlatform platform;
+    auto session = blackFrames(platform, 10, defaultMinFrameGap);
+    session->step(0);
+    session->setPaused(true);
+    for (uint32_t now = 1; now < 500; ++now) ASSERT_FALSE(session->step(now).frameShown);
+    session->advanceOneFrame();
+    EXPECT_TRUE(session->step(500).frameShown) << "one frame on, due or not";
+    EXPECT_FALSE(session->step(501).frameShown);
+    EXPECT_EQ(session->framesShown(), 1u);
+    // Played on, the game goes on from where its clock stood: one gap later, not a burst.
+    session->setPaused(false);
+    uint32_t now = 501;
+    while (!session->step(++now).frameShown) ASSERT_LT(now, 600u);
+    EXPECT_EQ(now, 501u + 11);
+    EXPECT_EQ(session->framesShown(), 2u);
+}
+
+// A resumed session waits for the player: the key or tap that plays on reaches nothing.
+TEST(Step, AKeyOrTapPlaysOnAfterAPauseForInputAndIsNotTheGames) {
+    for (const MessageKind kind : {MessageKind::KeyDown, MessageKind::StylusDown}) {
+        FakePlatform platform;
+        auto session = blackFrames(platform, 10, defaultMinFrameGap);
+        session->pauseUntilInput();
+        std::ostringstream recorded;
+        session->startRecording(recorded);
+        Message move, press;
+        move.kind = MessageKind::StylusMove; // a move alone does not play on
+        move.x = 30;
+        press.kind = kind;
+        press.wParam = keyUp;
+        press.x = 100;
+        platform.queue = {move};
+        for (uint32_t now = 0; now < 100; ++now) ASSERT_FALSE(session->step(now).frameShown);
+        EXPECT_TRUE(session->waitingForInput());
+        platform.queue = {press};
+        session->step(100);
+        EXPECT_FALSE(session->paused());
+        EXPECT_EQ(session->game().state.keyState[keyUp], 0);
+        EXPECT_EQ(session->game().tapArrived, false);
+        EXPECT_EQ(recorded.str().find("keydown"), std::string::npos) << recorded.str();
+        EXPECT_EQ(recorded.str().find("tap"), std::string::npos) << recorded.str();
+        EXPECT_NE(recorded.str().find("move 30 -20"), std::string::npos) << recorded.str();
+    }
+}
+
 } // namespace
 } // namespace sg
