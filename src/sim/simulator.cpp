@@ -27,9 +27,13 @@ class LentSaveStore : public SaveStore {
     SaveStore& store_;
 };
 
-std::unique_ptr<SaveStore> saveStoreFor(const SimulatorOptions& options) {
-    if (options.saveStore != nullptr) return std::make_unique<LentSaveStore>(*options.saveStore);
-    return std::make_unique<DirectorySaveStore>(options.saveDir);
+// Kept in memory too, so that a script's snapshots never read the file.
+std::unique_ptr<MirroredSaveStore> saveStoreFor(const SimulatorOptions& options) {
+    if (options.saveStore != nullptr)
+        return std::make_unique<MirroredSaveStore>(
+            std::make_unique<LentSaveStore>(*options.saveStore));
+    return std::make_unique<MirroredSaveStore>(
+        std::make_unique<DirectorySaveStore>(options.saveDir));
 }
 
 bool isColouredBrick(int32_t kind) {
@@ -72,8 +76,10 @@ struct Simulator::SoundTrack {
 };
 
 Simulator::Simulator(const SimulatorOptions& options)
-    : session_(std::make_unique<Session>(platform_, saveStoreFor(options), options.seed)),
-      seed_(options.seed), botAtStart_(options.bot) {
+    : seed_(options.seed), botAtStart_(options.bot) {
+    std::unique_ptr<MirroredSaveStore> store = saveStoreFor(options);
+    saveStore_ = store.get();
+    session_ = std::make_unique<Session>(platform_, std::move(store), options.seed);
     startRecord_ = game().state;
     startUp(shell());
     runner().frameLimit = options.frameLimit;
@@ -126,6 +132,8 @@ void Simulator::restart() {
     sh.lastRecorderWrite = 0;
     runner().clock = 0;
     runner().lastSeed = seed_;
+    runner().clearSnapshots();
+    saveStore_->reload(); // the caller may have changed the file
     stats_ = {};
     botOn_ = botAtStart_;
     bot_ = botAtStart_ ? std::make_unique<Bot>(seed_) : nullptr;

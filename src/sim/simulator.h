@@ -15,6 +15,7 @@
 #include "shell/save_dir.h"
 #include "shell/script_runner.h"
 #include "shell/session.h"
+#include "shell/snapshot.h"
 
 namespace sg {
 
@@ -59,7 +60,8 @@ class Simulator {
     int runLine(std::string_view line, int lineNumber, std::ostream& out, std::ostream& err);
     // Puts the simulator back as it was made, for the next script: the record, the back
     // buffer and the display, the random source, the shell's and the script's counters and
-    // clock, the bot and the statistics. The save file stays as it is. A fuzzer runs every
+    // clock, its snapshots, the bot and the statistics. The save file stays as it is (read
+    // again: the caller may have changed it). A fuzzer runs every
     // input on one simulator this way; a simulator that records or mixes sound cannot.
     void restart();
 
@@ -84,6 +86,7 @@ class Simulator {
     void observe(int32_t gameStateBefore, int32_t ballLaunchedBefore);
 
     MemoryPlatform platform_{"SmallGame,headless"};
+    MirroredSaveStore* saveStore_ = nullptr; // the session's
     std::unique_ptr<Session> session_;
     State startRecord_; // the record as made, for restart
     uint32_t seed_ = 1;
