@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/record_fields.h"
+
 namespace sg {
 
 namespace {
@@ -13,7 +15,40 @@ void readContent(SaveStore& store, SaveContent& content) {
     content.size = got > 0 ? static_cast<uint32_t>(std::min<int>(got, saveFileTextLimit)) : 0;
 }
 
+// The bytes of the record that no member holds (the padding before a double, and at the
+// end), found once from the field table and the members it leaves out.
+struct RecordGaps {
+    struct Gap {
+        size_t offset, size;
+    };
+    Gap gaps[64] = {};
+    int count = 0;
+
+    RecordGaps() {
+        bool held[sizeof(State)] = {};
+        auto hold = [&held](size_t offset, size_t size) {
+            for (size_t i = offset; i < offset + size && i < sizeof(State); ++i) held[i] = true;
+        };
+        for (const FieldInfo& f : recordFields()) hold(f.offset, f.size);
+        for (const UndumpedMember& m : undumpedMembers()) hold(m.offset, m.size);
+        for (size_t i = 0; i < sizeof(State) && count < 64; ++i) {
+            if (held[i]) continue;
+            if (count > 0 && gaps[count - 1].offset + gaps[count - 1].size == i)
+                ++gaps[count - 1].size;
+            else
+                gaps[count++] = {i, 1};
+        }
+    }
+};
+
 } // namespace
+
+void clearRecordPadding(State& state) {
+    static const RecordGaps gaps;
+    auto* bytes = reinterpret_cast<uint8_t*>(&state);
+    for (int i = 0; i < gaps.count; ++i)
+        std::memset(bytes + gaps.gaps[i].offset, 0, gaps.gaps[i].size);
+}
 
 MirroredSaveStore::MirroredSaveStore(SaveStore& inner) : inner_(inner) {}
 
@@ -63,8 +98,10 @@ bool MirroredSaveStore::replace(const uint8_t* bytes, uint32_t size, bool exists
 
 void takeSnapshot(const Game& game, const SaveContent& save, uint64_t framesShown, uint32_t clock,
                   Snapshot& out) {
-    // The record's bytes as they are, so that a restore gives back every one of them.
+    // The record's bytes as they are, so that a restore gives back every one of them; the
+    // padding zero, so that equal records are equal bytes.
     std::memcpy(static_cast<void*>(&out.state), &game.state, sizeof(State));
+    clearRecordPadding(out.state);
     out.framesShown = framesShown;
     out.seed = game.random.seed;
     out.clock = clock;

@@ -79,6 +79,10 @@ static_assert(sizeof(Snapshot) == sizeof(State) + 8 + 3 * 4 + 4 + saveFileTextLi
                                       2 * screenWidth * screenHeight,
               "a snapshot has no padding");
 
+// Zeroes the bytes of the record that no member holds (the padding the compiler puts
+// between members).
+void clearRecordPadding(State& state);
+
 // Copies the game, the save file's content and the counters into out. Never allocates.
 void takeSnapshot(const Game& game, const SaveContent& save, uint64_t framesShown, uint32_t clock,
                   Snapshot& out);

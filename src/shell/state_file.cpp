@@ -341,6 +341,7 @@ bool decodeStateFile(std::span<const uint8_t> bytes, Snapshot& out, std::string&
     // From here the bytes are as they were written, or made to look so: still checked.
     r.in = bytes.first(body);
     State state;
+    std::memset(static_cast<void*>(&state), 0, sizeof state); // the padding too
     readRecord(r, state);
     uint32_t seed = 0, saveSize = 0, clock = 0, pictureSize = 0;
     uint8_t flags = 0;

@@ -69,6 +69,8 @@ class Simulator {
     Shell& shell() { return session_->shell(); }
     ScriptRunner& runner() { return session_->runner(); }
     MemoryPlatform& platform() { return platform_; }
+    // The save file as the game reads it, kept in memory (what snapshots hold).
+    MirroredSaveStore& saveStore() { return *saveStore_; }
     uint64_t framesRun() const { return session_->shell().framesShown; }
     const SimulatorStats& stats() const { return stats_; }
     // When set, the hash of every frame run from now on is appended to hashes.
