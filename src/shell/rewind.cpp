@@ -1,6 +1,7 @@
 #include "shell/rewind.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace sg {
@@ -9,12 +10,25 @@ namespace {
 
 constexpr size_t wordCount = sizeof(Snapshot) / 8;
 static_assert(sizeof(Snapshot) % 8 == 0, "a snapshot is a whole number of words");
-// A run's length, (words - 1) << 1 | literal, in LEB128: three bytes reach 2^20 words.
+// The picture's words, and a row of it: the field of bricks comes down a pixel at a time, so
+// much of a picture is the row above in the one before.
+constexpr size_t pictureWord = offsetof(Snapshot, backBuffer) / 8;
+constexpr size_t rowWords = screenWidth * 2 / 8;
+static_assert(offsetof(Snapshot, backBuffer) % 8 == 0 && screenWidth * 2 % 8 == 0);
+static_assert(offsetof(Snapshot, backBuffer) + sizeof(Snapshot::backBuffer) == sizeof(Snapshot));
+// A run's length and kind, (words - 1) << 2 | kind, in LEB128: three bytes reach 2^19 words.
 constexpr size_t runHeaderBytes = 3;
-// Runs of changed words and of unchanged words take turns, so the coded difference is never
-// more than the words themselves and a header.
+// Runs of changed words and of others take turns, so the coded difference is never more than
+// the words themselves and a header.
 constexpr size_t codedLimit = sizeof(Snapshot) + 2 * runHeaderBytes;
 constexpr size_t smallestStore = 64 * 1024;
+
+// What the older snapshot's words are, given the newer one's.
+enum Run : uint32_t {
+    same = 0,    // the same words
+    shifted = 1, // the newer's words a row below (only in the picture)
+    changed = 2, // the newer's words XOR the words that follow the run's header
+};
 
 size_t roundUp8(size_t n) {
     return (n + 7) & ~size_t{7};
@@ -30,8 +44,8 @@ void storeWord(uint8_t* p, uint64_t v) {
     std::memcpy(p, &v, 8);
 }
 
-uint8_t* putRun(uint8_t* out, size_t words, bool literal) {
-    uint32_t v = static_cast<uint32_t>((words - 1) << 1 | (literal ? 1 : 0));
+uint8_t* putRun(uint8_t* out, size_t words, Run kind) {
+    uint32_t v = static_cast<uint32_t>((words - 1) << 2 | kind);
     while (v >= 0x80) {
         *out++ = static_cast<uint8_t>(v | 0x80);
         v >>= 7;
@@ -40,55 +54,64 @@ uint8_t* putRun(uint8_t* out, size_t words, bool literal) {
     return out;
 }
 
-const uint8_t* getRun(const uint8_t* in, size_t& words, bool& literal) {
+const uint8_t* getRun(const uint8_t* in, size_t& words, Run& kind) {
     uint32_t v = 0;
     for (int shift = 0;; shift += 7) {
         const uint8_t b = *in++;
         v |= uint32_t{b & 0x7fu} << shift;
         if ((b & 0x80) == 0) break;
     }
-    words = (v >> 1) + 1;
-    literal = (v & 1) != 0;
+    words = (v >> 2) + 1;
+    kind = static_cast<Run>(v & 3);
     return in;
 }
 
-// Codes next XOR head into out and makes head equal to next, in one pass. Returns the coded
-// size.
+// How word i of the older snapshot (head) follows from the newer (next).
+Run kindOf(const uint8_t* next, const uint8_t* head, size_t i) {
+    const uint64_t old = loadWord(head + 8 * i);
+    if (old == loadWord(next + 8 * i)) return same;
+    if (i >= pictureWord && i + rowWords < wordCount && old == loadWord(next + 8 * (i + rowWords)))
+        return shifted;
+    return changed;
+}
+
+// Codes how head follows from next into out, and makes head equal to next, in one pass.
+// Returns the coded size.
 size_t codeDifference(const uint8_t* next, uint8_t* head, uint8_t* out) {
     uint8_t* const start = out;
     size_t i = 0;
     while (i < wordCount) {
-        // Unchanged words.
-        size_t j = i;
-        while (j < wordCount && loadWord(next + 8 * j) == loadWord(head + 8 * j)) ++j;
-        if (j > i) {
-            out = putRun(out, j - i, false);
-            i = j;
-            if (i == wordCount) break;
-        }
-        // Changed words, written as their XOR.
-        while (j < wordCount && loadWord(next + 8 * j) != loadWord(head + 8 * j)) ++j;
-        out = putRun(out, j - i, true);
+        const Run kind = kindOf(next, head, i);
+        size_t j = i + 1;
+        while (j < wordCount && kindOf(next, head, j) == kind) ++j;
+        out = putRun(out, j - i, kind);
         for (; i < j; ++i) {
             const uint64_t now = loadWord(next + 8 * i);
-            storeWord(out, now ^ loadWord(head + 8 * i));
-            storeWord(head + 8 * i, now);
-            out += 8;
+            if (kind == changed) {
+                storeWord(out, now ^ loadWord(head + 8 * i));
+                out += 8;
+            }
+            if (kind != same) storeWord(head + 8 * i, now);
         }
     }
     return static_cast<size_t>(out - start);
 }
 
+// Turns head back into the older snapshot. In order of the words: a shifted run reads the
+// row below, which is still the newer's.
 void applyDifference(const uint8_t* in, size_t size, uint8_t* head) {
     const uint8_t* const end = in + size;
     size_t at = 0;
     while (in < end) {
         size_t words = 0;
-        bool literal = false;
-        in = getRun(in, words, literal);
-        if (literal) {
+        Run kind = same;
+        in = getRun(in, words, kind);
+        if (kind == changed) {
             for (size_t k = 0; k < words; ++k, in += 8)
                 storeWord(head + 8 * (at + k), loadWord(head + 8 * (at + k)) ^ loadWord(in));
+        } else if (kind == shifted) {
+            for (size_t k = 0; k < words; ++k)
+                storeWord(head + 8 * (at + k), loadWord(head + 8 * (at + k + rowWords)));
         }
         at += words;
     }

@@ -1,7 +1,9 @@
 // The recent past for rewinding: a ring of snapshots within a fixed number of bytes. It keeps
 // the newest snapshot whole (the head) and, for each one before it, the difference to the one
-// after it: the two XORed word by word, the runs of unchanged words left out. A frame changes
-// little of a snapshot, so a difference is a few hundred bytes where a snapshot is 160 KB.
+// after it, word by word: runs of unchanged words, runs of the picture that are the newer's a
+// row lower (the field of bricks comes down a pixel at a time), and the changed words XORed.
+// A frame changes little of a snapshot, so a difference is a few KB where a snapshot is
+// 160 KB.
 // All its memory is taken when it is made; pushing and popping never allocate.
 #pragma once
 
