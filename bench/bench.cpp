@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,11 @@
 #include "gfx/image.h"
 #include "shell/busy_frame.h"
 #include "shell/memory_platform.h"
+#include "shell/rewind.h"
 #include "shell/shell.h"
+#include "shell/snapshot.h"
+#include "shell/state_file.h"
+#include "sim/simulator.h"
 
 namespace {
 
@@ -39,6 +44,13 @@ __attribute__((WIDER_COPIES optimize("no-tree-loop-distribute-patterns"))) void
 copyRow(uint16_t* __restrict dst, const uint16_t* __restrict src) {
     for (int x = 0; x < screenWidth; ++x) dst[x] = src[x];
 }
+
+// A save file that is never there and takes every write.
+class NullStore : public SaveStore {
+  public:
+    int read(uint8_t*, int) override { return -1; }
+    bool write(const uint8_t*, int) override { return true; }
+};
 
 void BM_Limit(benchmark::State& st) {
     auto game = std::make_unique<Game>();
@@ -130,6 +142,152 @@ void BM_Frame(benchmark::State& st) {
     if (!wasBusy(s)) st.SkipWithError("no collision or catch");
 }
 BENCHMARK(BM_Frame);
+
+// The snapshots of consecutive frames of the busy play frame's stage, as the session would
+// take them after every frame.
+std::vector<std::unique_ptr<Snapshot>> busyFrames(int count) {
+    auto game = std::make_unique<Game>();
+    busyPlayRecord(*game);
+    SaveContent save;
+    std::vector<std::unique_ptr<Snapshot>> frames;
+    for (int i = 0; i < count; ++i) {
+        runFrame(*game);
+        frames.push_back(std::make_unique<Snapshot>());
+        takeSnapshot(*game, save, static_cast<uint64_t>(i), 0, *frames.back());
+    }
+    return frames;
+}
+
+void BM_TakeSnapshot(benchmark::State& st) {
+    auto game = std::make_unique<Game>();
+    busyPlayRecord(*game);
+    runFrame(*game);
+    SaveContent save;
+    auto snapshot = std::make_unique<Snapshot>();
+    for (auto _ : st) {
+        takeSnapshot(*game, save, 1, 0, *snapshot);
+        benchmark::DoNotOptimize(snapshot.get());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TakeSnapshot);
+
+void BM_RestoreSnapshot(benchmark::State& st) {
+    auto game = std::make_unique<Game>();
+    busyPlayRecord(*game);
+    runFrame(*game);
+    NullStore file;
+    MirroredSaveStore store(file);
+    auto snapshot = std::make_unique<Snapshot>();
+    takeSnapshot(*game, store.content(), 1, 0, *snapshot);
+    for (auto _ : st) {
+        restoreSnapshot(*snapshot, *game, store);
+        benchmark::DoNotOptimize(game->backBuffer);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_RestoreSnapshot);
+
+// One push a frame, of the next frame's snapshot.
+void BM_RewindPush(benchmark::State& st) {
+    const auto frames = busyFrames(64);
+    RewindRing ring;
+    size_t i = 0;
+    for (auto _ : st) {
+        ring.push(*frames[i], {i, 0});
+        i = (i + 1) % frames.size();
+        // The jump back to the first frame is no frame's: it is pushed untimed.
+        if (i == 0) {
+            st.PauseTiming();
+            ring.clear();
+            ring.push(*frames[0]);
+            i = 1;
+            st.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_RewindPush);
+
+// One step back a frame.
+void BM_RewindPop(benchmark::State& st) {
+    const auto frames = busyFrames(64);
+    RewindRing ring;
+    auto out = std::make_unique<Snapshot>();
+    RewindTag tag;
+    for (auto _ : st) {
+        if (ring.size() < 2) {
+            st.PauseTiming();
+            for (const auto& f : frames) ring.push(*f);
+            st.ResumeTiming();
+        }
+        ring.pop(*out, tag);
+        benchmark::DoNotOptimize(out.get());
+    }
+}
+BENCHMARK(BM_RewindPop);
+
+void BM_EncodeStateFile(benchmark::State& st) {
+    const auto frames = busyFrames(1);
+    std::vector<uint8_t> file;
+    for (auto _ : st) {
+        encodeStateFile(*frames[0], file);
+        benchmark::DoNotOptimize(file.data());
+    }
+    st.counters["bytes"] = static_cast<double>(file.size());
+}
+BENCHMARK(BM_EncodeStateFile);
+
+void BM_DecodeStateFile(benchmark::State& st) {
+    const auto frames = busyFrames(1);
+    const std::vector<uint8_t> file = encodeStateFile(*frames[0]);
+    auto out = std::make_unique<Snapshot>();
+    std::string why;
+    for (auto _ : st) {
+        if (!decodeStateFile(file, *out, why)) st.SkipWithError(why.c_str());
+        benchmark::DoNotOptimize(out.get());
+    }
+}
+BENCHMARK(BM_DecodeStateFile);
+
+// Not a timing: the rewind ring's bytes for 30 s of the bot's play at a preset's pace (the
+// Normal preset shows 91 frames a second, Hard 125 under the front ends' cap), a snapshot
+// pushed after every frame into a ring large enough to keep them all, the newest snapshot
+// counted; and how many of those seconds a ring of the default budget keeps.
+void BM_Rewind30s(benchmark::State& st) {
+    const bool hard = st.range(0) == 1;
+    const int frames = 30 * (hard ? 125 : 91);
+    NullStore file;
+    size_t bytes = 0, held = 0, largest = 0;
+    for (auto _ : st) {
+        SimulatorOptions options;
+        options.seed = 7;
+        options.saveStore = &file;
+        Simulator sim(options);
+        std::ostringstream out, err;
+        sim.runLine(hard ? "bot start hard" : "bot start normal", 1, out, err);
+        // Into play first: the menus before it are not what a player rewinds.
+        while (sim.game().state.gameState != statePlay) sim.runLine("frame", 1, out, err);
+        RewindRing ring(size_t{256} << 20);
+        auto snapshot = std::make_unique<Snapshot>();
+        for (int i = 0; i < frames; ++i) {
+            sim.runLine("frame", 1, out, err);
+            takeSnapshot(sim.game(), sim.saveStore().content(), sim.framesRun(), 0, *snapshot);
+            const size_t before = ring.bytesUsed();
+            ring.push(*snapshot);
+            if (ring.bytesUsed() > before) largest = std::max(largest, ring.bytesUsed() - before);
+        }
+        bytes = ring.bytesUsed() + sizeof(Snapshot);
+        held = ring.size();
+    }
+    st.counters["ringBytes"] = static_cast<double>(bytes);
+    // How much of the past a ring of the default budget holds at this pace.
+    const double store = static_cast<double>(RewindRing().storeBytes());
+    st.counters["secondsIn8MB"] =
+        std::min(30.0, 30.0 * store / static_cast<double>(bytes - sizeof(Snapshot)));
+    st.counters["frames"] = static_cast<double>(held);
+    st.counters["largestStep"] = static_cast<double>(largest);
+}
+BENCHMARK(BM_Rewind30s)->Arg(0)->Arg(1)->Iterations(1)->ArgName("hard");
 
 // Passes everything to the reporter that the standard flags chose (--benchmark_format...),
 // and keeps each benchmark's CPU time per iteration (steadier than wall time on a busy

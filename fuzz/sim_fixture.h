@@ -32,8 +32,8 @@ struct SimFixture {
     // After each input: no new file in the working folder, and everything put back.
     void endInput() {
         folder.check();
-        sim.restart();
         store.clear();
+        sim.restart();
         out.str({});
         err.str({});
     }

@@ -28,20 +28,30 @@ const char* const desktopUsage =
     "                         that choice is kept for the next start, in\n"
     "                         $XDG_CONFIG_HOME/smallgame, or ~/.config/smallgame)\n"
     "  --volume N             how loud the sound is this run, 0 to 100 (default 80)\n"
+    "  --stage N              practise stage N (1 to 10): the game starts with a save file\n"
+    "                         of its own holding that stage; choose a level under OPTION\n"
+    "                         and tap Continue. Your own save file is not touched\n"
+    "  --no-resume            do not keep the stage when the window closes mid-play, nor\n"
+    "                         come back to a kept one\n"
+    "  --rewind-seconds N     how far back Backspace rewinds (default 30; 0: off)\n"
     "  --verbose              let SDL and the sound drivers report on standard error\n"
     "  --help                 show this help\n"
     "  --version              show the version\n"
     "\n"
     "Keys: F11 or Alt+Enter fullscreen, F12 saves a picture of the frame, M sound off/on.\n"
+    "Time: F5 quick save, F9 quick load, Shift+F1..F4 save in slot 1..4, F1..F4 load it;\n"
+    "hold Backspace (or the pad's left shoulder) to rewind, Tab (right shoulder) for four\n"
+    "times the pace; F6 half pace; P or Pause pauses, '.' then shows one frame more.\n"
+    "States are kept in $XDG_DATA_HOME/smallgame/states.\n"
     "More in its manual: man smallgame\n";
 
 bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& options,
                          std::string& error) {
     CommandLine line(argc, argv,
                      {"--help", "-h", "--version", "--fullscreen", "--print-hash-at-exit", "--mute",
-                      "--sound", "--verbose"},
+                      "--sound", "--verbose", "--no-resume"},
                      {"--scale", "--save-dir", "--record", "--replay", "--max-fps", "--seed",
-                      "--quit-after-frames", "--volume"});
+                      "--quit-after-frames", "--volume", "--stage", "--rewind-seconds"});
     for (;;) {
         const CommandLine::Item item = line.next();
         if (item == CommandLine::Item::end) return true;
@@ -66,6 +76,20 @@ bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& opti
             options.sound = arg == "--sound";
         } else if (arg == "--verbose") {
             options.verbose = true;
+        } else if (arg == "--no-resume") {
+            options.resume = false;
+        } else if (arg == "--stage") {
+            if (!readWholeNumber(value, options.stage) || options.stage < 1 || options.stage > 10) {
+                error = line.badValue("a stage from 1 to 10");
+                return false;
+            }
+        } else if (arg == "--rewind-seconds") {
+            if (!readWholeNumber(value, options.rewindSeconds) || options.rewindSeconds < 0 ||
+                options.rewindSeconds > 120) {
+                error = line.badValue("a whole number of seconds from 0 to 120; 0 turns "
+                                      "rewinding off");
+                return false;
+            }
         } else if (arg == "--volume") {
             if (!readWholeNumber(value, options.volume) || options.volume < 0 ||
                 options.volume > 100) {

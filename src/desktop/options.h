@@ -19,8 +19,11 @@ struct DesktopOptions {
     bool printHashAtExit = false;
     // Sound on or off, and how loud, for this run alone; none: as kept from the last start.
     std::optional<bool> sound;
-    int volume = -1;      // 0 to 100; -1: as kept from the last start
-    bool verbose = false; // let SDL and the sound drivers speak on standard error
+    int volume = -1;        // 0 to 100; -1: as kept from the last start
+    bool verbose = false;   // let SDL and the sound drivers speak on standard error
+    bool resume = true;     // keep the stage on leaving mid-play, and come back to it
+    int stage = 0;          // 1 to 10: practise that stage, apart from the save file; 0: none
+    int rewindSeconds = 30; // how far back rewinding reaches
     bool help = false;
     bool version = false;
 };

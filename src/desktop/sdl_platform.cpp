@@ -95,6 +95,43 @@ bool drawsInSoftware(SDL_Renderer* renderer) {
 
 } // namespace
 
+bool timeKeyOf(int32_t sdlKey, uint16_t modifiers, TimeKey& key, int& slot) {
+    slot = 0;
+    if ((modifiers & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return false;
+    const bool shift = (modifiers & KMOD_SHIFT) != 0;
+    if (sdlKey >= SDLK_F1 && sdlKey <= SDLK_F4) {
+        key = shift ? TimeKey::saveSlot : TimeKey::loadSlot;
+        slot = 1 + (sdlKey - SDLK_F1);
+        return true;
+    }
+    switch (sdlKey) {
+    case SDLK_BACKSPACE:
+        key = TimeKey::rewind;
+        return true;
+    case SDLK_TAB:
+        key = TimeKey::fastForward;
+        return true;
+    case SDLK_F6:
+        key = TimeKey::slowMotion;
+        return true;
+    case SDLK_p:
+    case SDLK_PAUSE:
+        key = TimeKey::pause;
+        return true;
+    case SDLK_PERIOD:
+        key = TimeKey::advance;
+        return true;
+    case SDLK_F5:
+        key = TimeKey::quickSave;
+        return true;
+    case SDLK_F9:
+        key = TimeKey::quickLoad;
+        return true;
+    default:
+        return false;
+    }
+}
+
 SdlPlatform::SdlPlatform(const DesktopOptions& options, DirectorySaveStore& saveStore)
     : options_(options), saveStore_(saveStore),
       frame_(static_cast<size_t>(screenWidth) * screenHeight, 0),
@@ -353,6 +390,18 @@ bool SdlPlatform::translate(const SDL_Event& e, Message& m) {
     case SDL_KEYUP: {
         const SDL_Keysym& k = e.key.keysym;
         const size_t scancode = std::min<size_t>(k.scancode, std::size(swallowedKeys_) - 1);
+        TimeKey timeKey{};
+        int slot = 0;
+        const bool down = e.type == SDL_KEYDOWN;
+        // A held key is let go whatever modifier came since.
+        const uint16_t mod = down ? k.mod : k.mod & KMOD_SHIFT;
+        if (onTimeKey && timeKeyOf(k.sym, mod, timeKey, slot)) {
+            if (down) swallowedKeys_[scancode] = true;
+            if (!down && !swallowedKeys_[scancode]) return false; // pressed with a modifier
+            if (!down) swallowedKeys_[scancode] = false;
+            if (!e.key.repeat) onTimeKey(timeKey, down, slot);
+            return false;
+        }
         if (e.type == SDL_KEYDOWN) {
             const bool altEnter = k.sym == SDLK_RETURN && (k.mod & KMOD_ALT) != 0;
             // M is the window's, like the fullscreen and picture keys: the game has no use
@@ -411,6 +460,14 @@ bool SdlPlatform::translate(const SDL_Event& e, Message& m) {
         return false;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
+        const uint8_t button = e.cbutton.button;
+        if (onTimeKey && (button == SDL_CONTROLLER_BUTTON_LEFTSHOULDER ||
+                          button == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER)) {
+            onTimeKey(button == SDL_CONTROLLER_BUTTON_LEFTSHOULDER ? TimeKey::rewind
+                                                                   : TimeKey::fastForward,
+                      e.type == SDL_CONTROLLERBUTTONDOWN, 0);
+            return false;
+        }
         const int vk = controllerKey(e.cbutton.button);
         if (vk < 0) return false;
         m.kind = e.type == SDL_CONTROLLERBUTTONDOWN ? MessageKind::KeyDown : MessageKind::KeyUp;

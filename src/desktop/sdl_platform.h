@@ -28,6 +28,23 @@ constexpr const char* desktopOemInfo = "SmallGame,SDL2 desktop";
 // complaints on the way go to standard error only when verbose.
 bool startVideo(bool verbose);
 
+// The keys of the player's time tools, which the window takes before the game: a recording
+// never sees them.
+enum class TimeKey {
+    rewind,      // Backspace or the pad's left shoulder, held
+    fastForward, // Tab or the pad's right shoulder, held
+    slowMotion,  // F6: half pace, on and off
+    pause,       // P or Pause
+    advance,     // '.' while paused: one frame on
+    quickSave,   // F5
+    quickLoad,   // F9
+    saveSlot,    // Shift+F1 to Shift+F4
+    loadSlot,    // F1 to F4
+};
+
+// Which time key a key is, and the slot (1 to 4) of a slot key. False for every other key.
+bool timeKeyOf(int32_t sdlKey, uint16_t modifiers, TimeKey& key, int& slot);
+
 class SdlPlatform : public Platform {
   public:
     SdlPlatform(const DesktopOptions& options, DirectorySaveStore& saveStore);
@@ -39,6 +56,9 @@ class SdlPlatform : public Platform {
 
     // Escape pressed: true when it was used up (a replay taken over), false to pass it on.
     std::function<bool()> onEscape;
+    // A time key pressed (down) or let go; slot for the slot keys. Without it the keys reach
+    // the game like any other.
+    std::function<void(TimeKey, bool down, int slot)> onTimeKey;
 
     // The window's title: until the first launch of a run it says how to launch.
     static constexpr const char* titleWithHint = " SmallGame: press Space or Up to launch ";

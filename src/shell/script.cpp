@@ -1,11 +1,13 @@
 #include "shell/script.h"
 #include "shell/double_text.h"
+#include "shell/state_file.h"
 #include "shell/text.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 namespace sg {
 
@@ -51,6 +53,14 @@ constexpr VerbSpec verbs[] = {
     {"bot", Verb::bot, 1, 2, false, false, "bot on|off|start PRESET",
      "the bot plays (start: easy, normal, hard)"},
     {"sounds", Verb::sounds, 0, 0, false, false, "sounds", "print the last frame's events"},
+    // A snapshot changes nothing, but a recording that restores one must hold where it was
+    // taken.
+    {"snapshot", Verb::snapshot, 1, 1, true, true, "snapshot NAME",
+     "keep the game as it stands under NAME (at most 16 names)"},
+    {"restore", Verb::restore, 1, 1, true, true, "restore NAME",
+     "put the game back as the snapshot NAME holds it"},
+    {"state", Verb::state, 1, 1, true, true, "state BASE64",
+     "put the game back as a state file holds it"},
 };
 
 const VerbSpec& specOf(Verb verb) {
@@ -92,6 +102,15 @@ bool parseHash(std::string_view word, uint64_t& value) {
     return result.ec == std::errc() && result.ptr == word.data() + word.size();
 }
 
+bool snapshotNameAllowed(std::string_view name) {
+    if (name.empty() || name.size() > snapshotNameLimit) return false;
+    for (char ch : name)
+        if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+              ch == '_' || ch == '-'))
+            return false;
+    return true;
+}
+
 struct Reader {
     std::vector<std::string_view> words;
     std::string_view body; // the line without its comment
@@ -125,6 +144,23 @@ struct Reader {
 
     bool number(std::string_view word, int32_t& value) {
         return parseInteger(word, value) || fail("bad number", word);
+    }
+
+    // A state file in base64, checked whole as a state file is: a refused one fails the line
+    // with the reader's reason.
+    bool stateFile(Command& c, std::string_view text) {
+        if (text.size() > (stateFileSizeLimit + 2) / 3 * 4)
+            return failPlain("a state line holds at most " +
+                             std::to_string((stateFileSizeLimit + 2) / 3 * 4) +
+                             " characters, this one " + std::to_string(text.size()));
+        if (!base64Decode(text, c.stateBytes))
+            return failPlain("a state line holds a state file in base64 (RFC 4648, padded), "
+                             "not " +
+                             quoted(text));
+        auto checked = std::make_unique<Snapshot>();
+        std::string why;
+        if (!decodeStateFile(c.stateBytes, *checked, why)) return failPlain(why);
+        return true;
     }
 
     bool fieldValue(Command& c, size_t valueAt) {
@@ -229,6 +265,16 @@ struct Reader {
         case Verb::stats:
         case Verb::sounds:
             return true;
+        case Verb::snapshot:
+        case Verb::restore:
+            if (!snapshotNameAllowed(words[1]))
+                return fail("a snapshot's name is 1 to " + std::to_string(snapshotNameLimit) +
+                                " letters, digits, '_' or '-', not",
+                            words[1]);
+            c.name = words[1];
+            return true;
+        case Verb::state:
+            return stateFile(c, words[1]);
         case Verb::bot: {
             const std::string_view what = words[1];
             if (what == "on" || what == "off") {
@@ -367,6 +413,13 @@ std::string formatCommand(const Command& c) {
         if (c.botOrder == BotOrder::startEasy) add("easy");
         if (c.botOrder == BotOrder::startNormal) add("normal");
         if (c.botOrder == BotOrder::startHard) add("hard");
+        break;
+    case Verb::snapshot:
+    case Verb::restore:
+        add(c.name);
+        break;
+    case Verb::state:
+        add(base64Encode(c.stateBytes.data(), c.stateBytes.size()));
         break;
     case Verb::hash:
     case Verb::pump:

@@ -33,6 +33,9 @@ enum class Verb {
     stats,    // stats (the simulator's)
     bot,      // bot on|off|start PRESET (the simulator's)
     sounds,   // sounds: the last frame's events (the simulator's)
+    snapshot, // snapshot NAME
+    restore,  // restore NAME
+    state,    // state BASE64
 };
 
 enum class BotOrder { on, off, startEasy, startNormal, startHard };
@@ -43,6 +46,11 @@ constexpr std::string_view recordingHeader = "# smallgame recording 1";
 // The most frames one command may ask for: more is a mistake or hostile input, and would
 // run for days.
 constexpr uint64_t frameCountLimit = 1'000'000'000;
+
+// The most snapshots a script may name, and the longest name: a hostile recording cannot
+// take more than this many snapshots' memory.
+constexpr size_t snapshotNamesLimit = 16;
+constexpr size_t snapshotNameLimit = 32;
 
 // The most bytes a script's save file may hold. The game reads no more than 200 of them;
 // a recording keeps up to this many of the file it started from.
@@ -62,6 +70,8 @@ struct Command {
     uint32_t number = 0;                  // clock, seed
     std::vector<uint8_t> saveBytes;       // savefile: the file's bytes (UTF-16LE)
     std::string path;                     // png
+    std::string name;                     // snapshot, restore
+    std::vector<uint8_t> stateBytes;      // state: a whole state file, checked when read
     BotOrder botOrder = BotOrder::on;
 };
 

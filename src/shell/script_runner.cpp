@@ -8,6 +8,7 @@
 #include "shell/frame_hash.h"
 #include "shell/recorder.h"
 #include "shell/session.h"
+#include "shell/state_file.h"
 
 namespace sg {
 
@@ -60,7 +61,64 @@ std::string dumpJson(const State& state, const std::vector<const FieldInfo*>& fi
 }
 
 ScriptRunner::ScriptRunner(Session& session)
-    : session_(session), shell_(session.shell()), store_(session.store()) {}
+    : session_(session), shell_(session.shell()), store_(session.store()),
+      mirror_(&session.store()) {}
+
+ScriptRunner::~ScriptRunner() = default;
+
+void ScriptRunner::clearSnapshots() {
+    snapshots_.clear();
+}
+
+void ScriptRunner::restore(const Snapshot& snapshot) {
+    restoreSnapshot(snapshot, shell_.game, *mirror_);
+    clock = snapshot.clock;
+    // The display shows the frame put back.
+    presentFrame(shell_);
+}
+
+int ScriptRunner::snapshotCommand(const Command& c, std::ostream& err, std::string_view where) {
+    if (mirror_ == nullptr) {
+        err << where << "'" << verbName(c.verb)
+            << "' needs the save file kept in memory, which this player does not keep\n";
+        return 2;
+    }
+    if (c.verb == Verb::state) {
+        if (!scratch_) scratch_ = std::make_unique<Snapshot>();
+        std::string why;
+        if (!decodeStateFile(c.stateBytes, *scratch_, why)) {
+            err << where << why << "\n";
+            return 2;
+        }
+        record(c);
+        restore(*scratch_);
+        return 0;
+    }
+    Named* named = nullptr;
+    for (Named& n : snapshots_)
+        if (n.name == c.name) named = &n;
+    if (c.verb == Verb::restore) {
+        if (named == nullptr) {
+            err << where << "no snapshot is named " << quoted(c.name) << "\n";
+            return 2;
+        }
+        record(c);
+        restore(*named->snapshot);
+        return 0;
+    }
+    if (named == nullptr) {
+        if (snapshots_.size() >= snapshotNamesLimit) {
+            err << where << "a script keeps at most " << snapshotNamesLimit << " snapshots; "
+                << quoted(c.name) << " would be one more\n";
+            return 2;
+        }
+        snapshots_.push_back({c.name, std::make_unique<Snapshot>()});
+        named = &snapshots_.back();
+    }
+    record(c);
+    takeSnapshot(shell_.game, mirror_->content(), shell_.framesShown, clock, *named->snapshot);
+    return 0;
+}
 
 void ScriptRunner::record(const Command& command) {
     session_.record(command);
@@ -179,6 +237,10 @@ int ScriptRunner::run(const Command& c, std::ostream& out, std::ostream& err,
         }
         record(c);
         return 0;
+    case Verb::snapshot:
+    case Verb::restore:
+    case Verb::state:
+        return snapshotCommand(c, err, where);
     case Verb::stats:
     case Verb::bot:
     case Verb::sounds:

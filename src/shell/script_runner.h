@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "shell/script.h"
 #include "shell/shell.h"
+#include "shell/snapshot.h"
 
 namespace sg {
 
@@ -21,6 +23,7 @@ class ScriptRunner {
   public:
     // Runs commands against the session's game; what changes the game is recorded there.
     explicit ScriptRunner(Session& session);
+    ~ScriptRunner();
 
     // Runs one command; `where` starts every message ("line 4: "). Returns 0, 1 when an
     // expectation failed or a file could not be written, or 2 when the frame limit would be
@@ -33,6 +36,8 @@ class ScriptRunner {
     bool pump();
 
     Shell& shell() { return shell_; }
+    // Forgets the named snapshots (for a simulator that starts again).
+    void clearSnapshots();
 
     uint32_t clock = 0;      // the script's tick counter, set by `clock`
     uint32_t lastSeed = 0;   // the seed the script set last, with `seed`
@@ -52,10 +57,21 @@ class ScriptRunner {
 
   private:
     void record(const Command& command);
+    int snapshotCommand(const Command& command, std::ostream& err, std::string_view where);
+    // Puts the game back as snapshot holds it, the clock with it; the frame count runs on
+    // (the recording and the frame limit count every frame run).
+    void restore(const Snapshot& snapshot);
 
     Session& session_;
     Shell& shell_;
     SaveStore& store_;
+    MirroredSaveStore* mirror_ = nullptr;
+    struct Named {
+        std::string name;
+        std::unique_ptr<Snapshot> snapshot;
+    };
+    std::vector<Named> snapshots_;
+    std::unique_ptr<Snapshot> scratch_; // a state line's snapshot
 };
 
 // Reads a script line by line and runs it: the first fault stops it. A UTF-8 byte-order mark

@@ -11,7 +11,8 @@ namespace sg {
 
 Session::Session(Platform& platform, std::unique_ptr<SaveStore> store, uint32_t seed,
                  Images* images)
-    : game_(std::make_unique<Game>()), store_(std::move(store)), shell_(platform, *game_),
+    : game_(std::make_unique<Game>()),
+      store_(std::make_unique<MirroredSaveStore>(std::move(store))), shell_(platform, *game_),
       runner_(*this), imagesToLoad_(images), seed_(seed) {
     game_->random.seed = seed;
     game_->saveStore = store_.get();

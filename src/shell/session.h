@@ -15,6 +15,7 @@
 #include "shell/replay.h"
 #include "shell/script_runner.h"
 #include "shell/shell.h"
+#include "shell/snapshot.h"
 
 namespace sg {
 
@@ -31,7 +32,9 @@ class Session {
 
     Game& game() { return *game_; }
     const Game& game() const { return *game_; }
-    SaveStore& store() { return *store_; }
+    // The save file, kept in memory as the game will read it next (a snapshot takes it from
+    // there) and written through to the store the session was given.
+    MirroredSaveStore& store() { return *store_; }
     Shell& shell() { return shell_; }
     const Shell& shell() const { return shell_; }
     ScriptRunner& runner() { return runner_; }
@@ -102,7 +105,7 @@ class Session {
     bool runOneFrame(uint32_t gameNow);
 
     std::unique_ptr<Game> game_;
-    std::unique_ptr<SaveStore> store_;
+    std::unique_ptr<MirroredSaveStore> store_;
     Shell shell_;
     ScriptRunner runner_;
     std::unique_ptr<Recorder> recorder_;

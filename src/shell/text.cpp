@@ -144,4 +144,58 @@ std::string hexHash(uint64_t hash) {
     return text;
 }
 
+namespace {
+
+constexpr char base64Alphabet[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int base64Value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+} // namespace
+
+std::string base64Encode(const uint8_t* bytes, size_t size) {
+    std::string text;
+    text.reserve((size + 2) / 3 * 4);
+    for (size_t i = 0; i < size; i += 3) {
+        const size_t n = size - i < 3 ? size - i : 3;
+        uint32_t group = uint32_t{bytes[i]} << 16;
+        if (n > 1) group |= uint32_t{bytes[i + 1]} << 8;
+        if (n > 2) group |= bytes[i + 2];
+        text += base64Alphabet[group >> 18 & 63];
+        text += base64Alphabet[group >> 12 & 63];
+        text += n > 1 ? base64Alphabet[group >> 6 & 63] : '=';
+        text += n > 2 ? base64Alphabet[group & 63] : '=';
+    }
+    return text;
+}
+
+bool base64Decode(std::string_view text, std::vector<uint8_t>& out) {
+    if (text.size() % 4 != 0) return false;
+    for (size_t i = 0; i < text.size(); i += 4) {
+        const bool last = i + 4 == text.size();
+        const int padding = !last ? 0 : text[i + 3] != '=' ? 0 : text[i + 2] != '=' ? 1 : 2;
+        uint32_t group = 0;
+        for (int k = 0; k < 4 - padding; ++k) {
+            const int v = base64Value(text[i + k]);
+            if (v < 0) return false;
+            group = group << 6 | static_cast<uint32_t>(v);
+        }
+        group <<= 6 * padding;
+        // Bits past the last byte are zero in the one way of writing the bytes.
+        if ((padding == 1 && (group & 0xff) != 0) || (padding == 2 && (group & 0xffff) != 0))
+            return false;
+        out.push_back(static_cast<uint8_t>(group >> 16));
+        if (padding < 2) out.push_back(static_cast<uint8_t>(group >> 8));
+        if (padding < 1) out.push_back(static_cast<uint8_t>(group));
+    }
+    return true;
+}
+
 } // namespace sg

@@ -1,6 +1,6 @@
 // Text as the shell's languages carry it: UTF-8 read and written a character at a time,
 // UTF-16LE (the save file's names) from UTF-8, outside input quoted for an error message or
-// escaped as a JSON string, and hashes as hex digits.
+// escaped as a JSON string, hashes as hex digits, and bytes as base64.
 #pragma once
 
 #include <cstddef>
@@ -32,5 +32,11 @@ std::string jsonString(std::string_view text);
 
 // 16 lowercase hex digits.
 std::string hexHash(uint64_t hash);
+
+// Bytes as base64 text (RFC 4648, its standard alphabet, padded with '=').
+std::string base64Encode(const uint8_t* bytes, size_t size);
+// Base64 text back to bytes, appended to out. Only the padded form, with nothing but the
+// alphabet in it and no bits past the last byte, reads: false for anything else.
+bool base64Decode(std::string_view text, std::vector<uint8_t>& out);
 
 } // namespace sg

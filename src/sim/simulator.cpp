@@ -27,6 +27,7 @@ class LentSaveStore : public SaveStore {
     SaveStore& store_;
 };
 
+// Kept in memory too, so that a script's snapshots never read the file.
 std::unique_ptr<SaveStore> saveStoreFor(const SimulatorOptions& options) {
     if (options.saveStore != nullptr) return std::make_unique<LentSaveStore>(*options.saveStore);
     return std::make_unique<DirectorySaveStore>(options.saveDir);
@@ -72,8 +73,9 @@ struct Simulator::SoundTrack {
 };
 
 Simulator::Simulator(const SimulatorOptions& options)
-    : session_(std::make_unique<Session>(platform_, saveStoreFor(options), options.seed)),
-      seed_(options.seed), botAtStart_(options.bot) {
+    : seed_(options.seed), botAtStart_(options.bot) {
+    session_ = std::make_unique<Session>(platform_, saveStoreFor(options), options.seed);
+    saveStore_ = &session_->store();
     startRecord_ = game().state;
     session_->startUp(frontEndDevice("SmallGame,headless"));
     runner().frameLimit = options.frameLimit;
@@ -134,6 +136,8 @@ void Simulator::restart() {
     sh.framesShown = 0;
     runner().clock = 0;
     runner().lastSeed = seed_;
+    runner().clearSnapshots();
+    saveStore_->reload(); // the caller may have changed the file
     stats_ = {};
     botOn_ = botAtStart_;
     bot_ = botAtStart_ ? std::make_unique<Bot>(seed_) : nullptr;

@@ -15,6 +15,7 @@
 #include "shell/save_dir.h"
 #include "shell/script_runner.h"
 #include "shell/session.h"
+#include "shell/snapshot.h"
 
 namespace sg {
 
@@ -59,7 +60,8 @@ class Simulator {
     int runLine(std::string_view line, int lineNumber, std::ostream& out, std::ostream& err);
     // Puts the simulator back as it was made, for the next script: the record, the back
     // buffer and the display, the random source, the shell's and the script's counters and
-    // clock, the bot and the statistics. The save file stays as it is. A fuzzer runs every
+    // clock, its snapshots, the bot and the statistics. The save file stays as it is (read
+    // again: the caller may have changed it). A fuzzer runs every
     // input on one simulator this way; a simulator that records or mixes sound cannot.
     void restart();
 
@@ -67,6 +69,8 @@ class Simulator {
     Shell& shell() { return session_->shell(); }
     ScriptRunner& runner() { return session_->runner(); }
     MemoryPlatform& platform() { return platform_; }
+    // The save file as the game reads it, kept in memory (what snapshots hold).
+    MirroredSaveStore& saveStore() { return *saveStore_; }
     uint64_t framesRun() const { return session_->shell().framesShown; }
     const SimulatorStats& stats() const { return stats_; }
     // When set, the hash of every frame run from now on is appended to hashes.
@@ -85,6 +89,7 @@ class Simulator {
     void botStarts();
 
     MemoryPlatform platform_;
+    MirroredSaveStore* saveStore_ = nullptr; // the session's
     std::unique_ptr<Session> session_;
     State startRecord_; // the record as made, for restart
     uint32_t seed_ = 1;

@@ -50,6 +50,9 @@ TEST(Script, EveryCommandReadsBackAsItWasWritten) {
         "bot start easy",
         "bot start normal",
         "bot start hard",
+        "snapshot a",
+        "snapshot Before_the-boss0123456789abcdefg",
+        "restore a",
     };
     for (const char* line : lines) {
         const ParsedLine parsed = parseLine(line);
@@ -213,7 +216,7 @@ TEST(Script, TheSimulatorsHelpListsEveryCommandOfTheLanguage) {
                   !belongsInRecording(parsed.command.verb))
             << line;
     }
-    EXPECT_EQ(listed.size(), static_cast<size_t>(Verb::sounds) + 1);
+    EXPECT_EQ(listed.size(), static_cast<size_t>(Verb::state) + 1);
 }
 
 } // namespace
