@@ -7,6 +7,7 @@
 // All its memory is taken when it is made; pushing and popping never allocate.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,6 +53,10 @@ class RewindRing {
     // Every byte the ring took when it was made: the store, the head and the scratch space.
     size_t budget() const;
     void clear();
+    // Lets the oldest go until at most n snapshots are held (never the newest).
+    void keepAtMost(size_t n) {
+        while (count_ > 0 && size() > std::max<size_t>(n, 1)) dropOldest();
+    }
 
   private:
     struct EntryHeader {

@@ -6,6 +6,7 @@
 
 #include "shell/frame_hash.h"
 #include "shell/script.h"
+#include "shell/state_file.h"
 
 namespace sg {
 
@@ -13,7 +14,7 @@ Session::Session(Platform& platform, std::unique_ptr<SaveStore> store, uint32_t 
                  Images* images)
     : game_(std::make_unique<Game>()),
       store_(std::make_unique<MirroredSaveStore>(std::move(store))), shell_(platform, *game_),
-      runner_(*this), imagesToLoad_(images), seed_(seed) {
+      runner_(*this), imagesToLoad_(images), seed_(seed), scratch_(std::make_unique<Snapshot>()) {
     game_->random.seed = seed;
     game_->saveStore = store_.get();
     game_->images = images != nullptr ? images : &builtInImages();
@@ -23,6 +24,8 @@ Session::Session(Platform& platform, std::unique_ptr<SaveStore> store, uint32_t 
 void Session::startUp(const Device& device) {
     sg::startUp(shell_, device);
     if (imagesToLoad_ != nullptr) loadImages(*imagesToLoad_);
+    // A session that begins from a snapshot shows its frame before any runs.
+    if (startedFromState_) presentFrame(shell_);
 }
 
 void Session::startRecording(std::ostream& out) {
@@ -31,6 +34,14 @@ void Session::startRecording(std::ostream& out) {
     const int got = store_->read(bytes.data(), static_cast<int>(bytes.size()));
     bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
     recorder_->writeHeader(seed_, got >= 0 ? &bytes : nullptr);
+    if (startedFromState_) {
+        // The recording begins where the session did: at the snapshot it was resumed from.
+        Command c;
+        c.verb = Verb::state;
+        takeSnapshot(*scratch_);
+        encodeStateFile(*scratch_, c.stateBytes);
+        recorder_->write(c, shell_.framesShown);
+    }
 }
 
 void Session::record(const Command& command) {
@@ -38,6 +49,7 @@ void Session::record(const Command& command) {
 }
 
 bool Session::finishRecording() {
+    setRewinding(false);
     return !recorder_ || recorder_->finish(shell_.framesShown, frameHash(game_->backBuffer));
 }
 
@@ -56,6 +68,131 @@ bool Session::takeOver() {
 std::string Session::replayVerdict() const {
     if (!replay_) return {};
     return replayEndNote(*replay_, shell_.framesShown, frameHash(game_->backBuffer));
+}
+
+void Session::takeSnapshot(Snapshot& out) {
+    sg::takeSnapshot(*game_, store_->content(), shell_.framesShown, runner_.clock, out);
+}
+
+void Session::restore(const Snapshot& snapshot, const RecorderMark* mark) {
+    setRewinding(false);
+    replaying_ = false; // a replay is taken over at the moment put back
+    if (recorder_) {
+        if (mark != nullptr) {
+            recorder_->cutTo(*mark);
+            forgetMarksPast(mark->bytes);
+        } else {
+            Command c;
+            c.verb = Verb::state;
+            encodeStateFile(snapshot, c.stateBytes);
+            recorder_->write(c, shell_.framesShown);
+        }
+        ++recorder_->tools.rerecords;
+    } else {
+        startedFromState_ = true;
+    }
+    if (&snapshot != scratch_.get()) *scratch_ = snapshot;
+    restoreSnapshot(*scratch_, *game_, *store_);
+    runner_.clock = scratch_->clock;
+    // Cut back, the recording counts its frames from the moment put back; a state line is
+    // one more command after the frames run so far.
+    if (mark != nullptr) shell_.framesShown = scratch_->framesShown;
+    presentFrame(shell_);
+    if (ring_) {
+        // The past before a load is another timeline's: rewinding starts again from here.
+        ring_->clear();
+        keepForRewind();
+    }
+}
+
+std::vector<uint8_t> Session::saveState(int slot) {
+    setRewinding(false);
+    takeSnapshot(*scratch_);
+    std::vector<uint8_t> bytes;
+    encodeStateFile(*scratch_, bytes);
+    if (slot >= 0 && slot < slotCount) {
+        slotMarks_[slot].reset();
+        if (recorder_ && !recorder_->finished())
+            slotMarks_[slot] = SlotMark{recorder_->mark(), fnv1a(bytes.data(), bytes.size())};
+    }
+    return bytes;
+}
+
+bool Session::loadState(int slot, std::span<const uint8_t> bytes, std::string& why) {
+    setRewinding(false);
+    if (!decodeStateFile(bytes, *scratch_, why)) return false;
+    const RecorderMark* mark = nullptr;
+    if (slot >= 0 && slot < slotCount && slotMarks_[slot] &&
+        slotMarks_[slot]->fileHash == fnv1a(bytes.data(), bytes.size()))
+        mark = &slotMarks_[slot]->mark;
+    const RecorderMark cutTo = mark != nullptr ? *mark : RecorderMark{};
+    restore(*scratch_, mark != nullptr ? &cutTo : nullptr);
+    if (recorder_) ++recorder_->tools.loads;
+    return true;
+}
+
+bool Session::loadState(std::span<const uint8_t> bytes, std::string& why) {
+    return loadState(-1, bytes, why);
+}
+
+void Session::forgetMarksPast(uint64_t bytes) {
+    for (std::optional<SlotMark>& m : slotMarks_)
+        if (m && m->mark.bytes > bytes) m.reset();
+}
+
+void Session::enableRewind(uint32_t seconds, size_t budget) {
+    rewindSeconds_ = seconds;
+    ring_ = seconds == 0 ? nullptr : std::make_unique<RewindRing>(budget);
+}
+
+void Session::keepForRewind() {
+    if (!ring_ || replaying_) return;
+    takeSnapshot(*scratch_);
+    RewindTag tag;
+    if (recorder_) {
+        const RecorderMark m = recorder_->mark();
+        tag = {m.bytes, m.framesWritten};
+    }
+    ring_->push(*scratch_, tag);
+    // As many frames as the kept seconds hold at the game's present pace.
+    const uint64_t gap =
+        frameGap(game_->state.frameInterval, std::max<uint32_t>(shell_.minFrameGap, 1));
+    ring_->keepAtMost(static_cast<size_t>(uint64_t{rewindSeconds_} * 1000 / gap + 1));
+}
+
+bool Session::popRewind() {
+    if (!ring_ || replaying_ || ring_->size() < 2) return false;
+    ring_->pop(*scratch_, rewoundTo_);
+    restoreSnapshot(*scratch_, *game_, *store_);
+    runner_.clock = scratch_->clock;
+    shell_.framesShown = scratch_->framesShown;
+    presentFrame(shell_);
+    rewound_ = true;
+    return true;
+}
+
+void Session::endRewindCut() {
+    if (!rewound_) return;
+    rewound_ = false;
+    if (!recorder_) return;
+    const RecorderMark m{rewoundTo_.first, rewoundTo_.second};
+    recorder_->cutTo(m);
+    forgetMarksPast(m.bytes);
+    ++recorder_->tools.rerecords;
+    ++recorder_->tools.rewinds;
+}
+
+void Session::setRewinding(bool rewinding) {
+    if (rewinding == rewinding_) return;
+    rewinding_ = rewinding && ring_ != nullptr && !replaying_;
+    if (!rewinding_) endRewindCut();
+}
+
+bool Session::stepBack() {
+    if (rewinding_) return false;
+    const bool back = popRewind();
+    endRewindCut();
+    return back;
 }
 
 void deliver(Session& session, const Message& message) {
@@ -147,7 +284,8 @@ StepResult Session::step(uint32_t portNow) {
             setPaused(false); // the player plays on; the key or tap was only for that
             continue;
         }
-        if (replaying_ && isInput(message.kind)) continue; // the replay plays
+        // The replay plays; a rewind holds the game still.
+        if ((replaying_ || rewinding_) && isInput(message.kind)) continue;
         // The port gives positions on the picture; the window procedure takes the window's.
         if (isPosition(message.kind))
             message.y = static_cast<int32_t>(
@@ -162,7 +300,16 @@ StepResult Session::step(uint32_t portNow) {
         }
     }
 
-    if (paused_) {
+    if (rewinding_) {
+        // Back a frame at the game's pace, whatever the speed or a pause.
+        const uint64_t gap = frameGap(game_->state.frameInterval, shell_.minFrameGap);
+        if (portNow - lastRewindTick_ >= gap) {
+            result.frameShown = popRewind();
+            lastRewindTick_ = portNow;
+        }
+        result.sleepMs = static_cast<uint32_t>(std::min<uint64_t>(gap, 1000));
+        return result;
+    } else if (paused_) {
         if (advanceOne_) result.frameShown = runOneFrame(now);
         advanceOne_ = false;
     } else if (replaying_) {
@@ -170,7 +317,10 @@ StepResult Session::step(uint32_t portNow) {
     } else {
         result.frameShown = frameTickAt(shell_, now);
     }
-    if (result.frameShown) lastShownTick_ = now;
+    if (result.frameShown) {
+        lastShownTick_ = now;
+        keepForRewind();
+    }
 
     // A session that ends badly loses at most the last second of its recording.
     if (recorder_ && portNow - lastRecorderWrite_ >= 1000) {

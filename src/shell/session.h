@@ -8,11 +8,15 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "game/game.h"
 #include "shell/recorder.h"
 #include "shell/replay.h"
+#include "shell/rewind.h"
 #include "shell/script_runner.h"
 #include "shell/shell.h"
 #include "shell/snapshot.h"
@@ -82,6 +86,34 @@ class Session {
     // While paused: the next step runs one frame, due or not.
     void advanceOneFrame() { advanceOne_ = true; }
 
+    // Snapshots of the whole game, taken and put back between frames. A restore cuts the
+    // recording back to `mark` when it is given (a moment of this very recording: the rest of
+    // it is played again from there, a re-record), or else carries the snapshot in a state
+    // line. The display shows the frame put back.
+    void takeSnapshot(Snapshot& out);
+    void restore(const Snapshot& snapshot, const RecorderMark* mark = nullptr);
+
+    // Save states: slot 0 is the quick slot, 1 to slotCount - 1 the numbered ones. saveState
+    // gives the whole state file to keep; loadState checks one whole before the game sees it
+    // and, on a refusal, says why in `why` and changes nothing. A state this session saved
+    // in the slot cuts the recording back to it; any other is carried in a state line.
+    static constexpr int slotCount = 5;
+    std::vector<uint8_t> saveState(int slot);
+    bool loadState(int slot, std::span<const uint8_t> bytes, std::string& why);
+    // A state from outside any slot (a resumed session); the recording, when it starts after
+    // this, begins with it.
+    bool loadState(std::span<const uint8_t> bytes, std::string& why);
+
+    // Rewinding: the last `seconds` of play kept in a ring of at most `budget` bytes (none
+    // until this is called). While rewinding, no frame runs: at the game's pace the frames
+    // go back one by one, and the player's input waits. Letting go plays on from the frame
+    // shown, and the recording is cut back to it. stepBack goes back one frame at once.
+    void enableRewind(uint32_t seconds, size_t budget = RewindRing::defaultBudget);
+    const RewindRing* rewindRing() const { return ring_.get(); }
+    void setRewinding(bool rewinding);
+    bool rewinding() const { return rewinding_; }
+    bool stepBack();
+
     // One pass of the pump's work at tick `now`: every message waiting, in order, to the
     // window procedure (through deliver); then the pacer, or the replay, which runs and
     // presents a frame when one is due.
@@ -103,6 +135,14 @@ class Session {
     // A sleep in the game's milliseconds as the port's.
     uint32_t portMs(uint32_t gameMs) const;
     bool runOneFrame(uint32_t gameNow);
+    // After a frame: the ring takes its snapshot.
+    void keepForRewind();
+    // The ring's snapshot before the newest, into the game (the recording is cut back when the
+    // rewind ends). False when there is none.
+    bool popRewind();
+    void endRewindCut();
+    // The recording has gone back to `bytes`: saved moments past it are not of it any more.
+    void forgetMarksPast(uint64_t bytes);
 
     std::unique_ptr<Game> game_;
     std::unique_ptr<MirroredSaveStore> store_;
@@ -122,6 +162,22 @@ class Session {
     uint64_t speedCarry_ = 0; // the part of a game millisecond left over, in 1/speedOver_
     uint32_t speedTimes_ = 1, speedOver_ = 1;
     bool paused_ = false, waitingForInput_ = false, advanceOne_ = false;
+
+    std::unique_ptr<Snapshot> scratch_; // a snapshot being taken or put back
+    // Where the recording stood when a slot was saved, and the hash of the state file saved:
+    // a load of that very file cuts the recording back there.
+    struct SlotMark {
+        RecorderMark mark;
+        uint64_t fileHash = 0;
+    };
+    std::optional<SlotMark> slotMarks_[slotCount];
+    bool startedFromState_ = false; // restored before the recording began
+    std::unique_ptr<RewindRing> ring_;
+    uint32_t rewindSeconds_ = 0;
+    bool rewinding_ = false;
+    bool rewound_ = false; // frames went back in this rewind
+    RewindTag rewoundTo_;
+    uint32_t lastRewindTick_ = 0;
 };
 
 // Hands a message to the game, written down first when the session is recorded. Live input,
