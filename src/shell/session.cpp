@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <sstream>
 #include <vector>
 
 #include "shell/frame_hash.h"
@@ -193,6 +194,43 @@ bool Session::stepBack() {
     const bool back = popRewind();
     endRewindCut();
     return back;
+}
+
+bool Session::startPractice(int stage, int level) {
+    if (stage < 1 || stage > stageCount || level < 0 || level > 2 || shell_.framesShown != 0)
+        return false;
+    if (recorder_) {
+        static const char* const levels[] = {"easy", "normal", "hard"};
+        recorder_->writeNote("# practice stage " + std::to_string(stage) + " level " +
+                             levels[level]);
+    }
+    // The title's OPTION, the level's word, and Continue, in the window's positions.
+    struct Point {
+        int32_t x, y;
+    };
+    static constexpr Point option = {130, 230}, continueWord = {120, 190};
+    static constexpr Point levelWords[] = {{120, 97}, {130, 125}, {120, 155}};
+    Command save;
+    save.verb = Verb::savefile;
+    const std::string text = std::to_string(setupCodeOfStage(stage)) + " 0";
+    for (const char ch : text) {
+        save.saveBytes.push_back(static_cast<uint8_t>(ch));
+        save.saveBytes.push_back(0);
+    }
+    std::ostringstream quiet;
+    if (runner_.run(save, quiet, quiet, {}) != 0) return false;
+    Command frame;
+    frame.count = 1;
+    runner_.run(frame, quiet, quiet, {}); // the boot frame: the title comes next
+    for (const Point p : {option, levelWords[level], continueWord}) {
+        Message tap;
+        tap.kind = MessageKind::StylusDown;
+        tap.x = p.x;
+        tap.y = p.y;
+        deliver(*this, tap);
+        runner_.run(frame, quiet, quiet, {});
+    }
+    return isSetupCode(game_->state.gameState);
 }
 
 void deliver(Session& session, const Message& message) {

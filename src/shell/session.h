@@ -114,6 +114,13 @@ class Session {
     bool rewinding() const { return rewinding_; }
     bool stepBack();
 
+    // Practice: stage 1 to 10 at a level (0 Easy, 1 Normal, 2 Hard), reached the game's own
+    // way before the first frame: a save file that holds the stage, then OPTION, the level
+    // and Continue tapped. All of it is recorded, and noted. The session must have a save
+    // store of its own (a MemorySaveStore): the player's file is never touched. False for a
+    // stage or level out of range, or a session that has run frames.
+    bool startPractice(int stage, int level);
+
     // One pass of the pump's work at tick `now`: every message waiting, in order, to the
     // window procedure (through deliver); then the pacer, or the replay, which runs and
     // presents a frame when one is due.

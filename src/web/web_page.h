@@ -12,6 +12,7 @@
 
 #include "game/game.h"
 #include "shell/memory_platform.h"
+#include "shell/memory_save_store.h"
 #include "shell/recorder.h"
 #include "shell/replay.h"
 #include "shell/script_runner.h"
@@ -29,25 +30,6 @@ class WebPlatform : public MemoryPlatform {
   public:
     bool presented = false; // a frame reached the display since the page last looked
     void endDraw() override { presented = true; }
-};
-// A save file in memory: a replay keeps its own, so it never touches the player's.
-class MemorySaveStore : public SaveStore {
-  public:
-    int read(uint8_t* buffer, int capacity) override {
-        if (!exists_) return -1;
-        const int n = std::min(capacity, static_cast<int>(bytes_.size()));
-        std::copy(bytes_.begin(), bytes_.begin() + n, buffer);
-        return n;
-    }
-    bool write(const uint8_t* data, int size) override {
-        bytes_.assign(data, data + size);
-        exists_ = true;
-        return true;
-    }
-
-  private:
-    std::vector<uint8_t> bytes_;
-    bool exists_ = false;
 };
 // One game in the page: the game, its shell and what feeds it.
 struct PageSession {

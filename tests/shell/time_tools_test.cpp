@@ -212,5 +212,30 @@ TEST(TimeTools, AResumedSessionBeginsItsRecordingWithItsState) {
     EXPECT_EQ(frameHash(sim.game().backBuffer), frameHash(session.game().backBuffer));
 }
 
+// Practice reaches a stage the game's own way, on the session's own save file, and the
+// recording of it replays.
+TEST(TimeTools, PracticeStartsAStageAtALevelThroughTheGamesOwnMenus) {
+    struct Case {
+        int stage, level;
+        int32_t frameInterval;
+    };
+    for (const Case& c : {Case{3, 1, 10}, Case{10, 0, 25}, Case{1, 2, 0}}) {
+        Played p;
+        ASSERT_TRUE(p.session->startPractice(c.stage, c.level));
+        EXPECT_EQ(p.session->game().state.gameState, setupCodeOfStage(c.stage));
+        EXPECT_EQ(p.session->game().state.frameInterval, c.frameInterval);
+        p.play(300);
+        EXPECT_NE(p.recording.str().find("# practice stage " + std::to_string(c.stage)),
+                  std::string::npos);
+        p.expectRecordingReplays();
+    }
+    Played late;
+    late.play(1);
+    EXPECT_FALSE(late.session->startPractice(2, 1)) << "only before the first frame";
+    Played bad;
+    EXPECT_FALSE(bad.session->startPractice(11, 1));
+    EXPECT_FALSE(bad.session->startPractice(1, 3));
+}
+
 } // namespace
 } // namespace sg
