@@ -16,9 +16,11 @@
 #include "desktop/options.h"
 #include "desktop/sdl_platform.h"
 #include "desktop/settings.h"
+#include "desktop/time_tools.h"
 #include "game/game.h"
 #include "png/png.h"
 #include "shell/frame_hash.h"
+#include "shell/memory_save_store.h"
 #include "shell/recorder.h"
 #include "shell/replay.h"
 #include "shell/save_dir.h"
@@ -108,12 +110,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     sg::DirectorySaveStore store(saveFolder);
+    // Practice plays on a save file of its own, and a replay or a practice keeps no game for
+    // the next start.
+    const bool practice = options.stage != 0;
+    const bool resumes = options.resume && !replay && !practice;
 
     const bool replaying = replay != nullptr;
     auto images = std::make_unique<sg::Images>();
     const uint32_t seed = options.seed ? *options.seed : std::random_device{}();
     sg::SdlPlatform platform(options, store);
-    sg::Session session(platform, std::make_unique<ReportingSaveStore>(store), seed, images.get());
+    std::unique_ptr<sg::SaveStore> sessionStore;
+    if (practice)
+        sessionStore = std::make_unique<sg::MemorySaveStore>();
+    else
+        sessionStore = std::make_unique<ReportingSaveStore>(store);
+    sg::Session session(platform, std::move(sessionStore), seed, images.get());
     session.setFrameCap(options.maxFps < 0 ? sg::defaultMinFrameGap
                         : options.maxFps == 0
                             ? 0
@@ -139,13 +150,21 @@ int main(int argc, char** argv) {
                          problem.c_str());
         settingsLost = true;
     };
+    // The time keys, and the states they keep beside the save file.
+    const std::string home = options.saveDir.empty() ? sg::defaultSaveFolder() : options.saveDir;
+    sg::DesktopTimeTools timeTools(session, platform, home + "/states");
+    platform.onTimeKey = [&timeTools](sg::TimeKey key, bool down, int slot) {
+        timeTools.key(key, down, slot);
+    };
+    if (!replaying) session.enableRewind(static_cast<uint32_t>(options.rewindSeconds));
     bool launchedOnce = false; // the window's title says how to launch until then
-    session.shell().onFrameRun = [&platform, &launchedOnce](const sg::Game& g) {
+    session.shell().onFrameRun = [&](const sg::Game& g) {
         platform.playSounds(g.events);
         if (!launchedOnce && g.state.ballLaunched == 1) {
             launchedOnce = true;
             platform.setTitle(sg::SdlPlatform::title);
         }
+        timeTools.showStatus();
     };
     session.runner().writePng = [](const std::string& path, const uint16_t* pixels,
                                    std::string& why) {
@@ -170,6 +189,7 @@ int main(int argc, char** argv) {
     // Start-up: one copy a save folder; the recording only once this copy is sure to run, so
     // a second start leaves it alone; then the window.
     if (platform.bringRunningCopyForward()) return platform.exitStatus();
+    if (resumes) timeTools.resumeIfKept();
     std::ofstream recording;
     if (!options.recordPath.empty()) {
         recording.open(options.recordPath, std::ios::binary | std::ios::trunc);
@@ -179,9 +199,17 @@ int main(int argc, char** argv) {
             return 1;
         }
         session.startRecording(recording);
+        // Rewinds and loads cut the recording back: its file is cut with it.
+        session.recorder()->truncate = [&options](uint64_t bytes) {
+            std::error_code ec;
+            std::filesystem::resize_file(options.recordPath, bytes, ec);
+        };
     }
     if (!platform.openWindow()) return 1;
     session.startUp(platform.device());
+    timeTools.showStatus();
+    if (practice && session.startPractice(options.stage, options.level))
+        std::printf("Practice: stage %d. Your own save file is not touched.\n", options.stage);
 
     // The display gone for good: the recording still ends with its frame count.
     sg::onDisplayConnectionLost([&] {
@@ -190,6 +218,7 @@ int main(int argc, char** argv) {
         recording.flush();
     });
     session.run();
+    if (resumes) timeTools.keepIfInAStage();
     int status = platform.exitStatus();
     if (replaying && session.replay()->status() != 0) status = session.replay()->status();
     const uint64_t lastHash = sg::frameHash(platform.lastFrame());
@@ -198,7 +227,8 @@ int main(int argc, char** argv) {
                      options.recordPath.c_str());
         status = 1;
     }
-    if (options.printHashAtExit && session.framesShown() > 0)
+    // A resumed session shows the frame it was left at before any runs.
+    if (options.printHashAtExit && (session.framesShown() > 0 || timeTools.resumed()))
         std::printf("{\"frames\":%llu,\"hash\":\"%016llx\"}\n",
                     static_cast<unsigned long long>(session.framesShown()),
                     static_cast<unsigned long long>(lastHash));

@@ -28,9 +28,9 @@ const char* const desktopUsage =
     "                         that choice is kept for the next start, in\n"
     "                         $XDG_CONFIG_HOME/smallgame, or ~/.config/smallgame)\n"
     "  --volume N             how loud the sound is this run, 0 to 100 (default 80)\n"
-    "  --stage N              practise stage N (1 to 10): the game starts with a save file\n"
-    "                         of its own holding that stage; choose a level under OPTION\n"
-    "                         and tap Continue. Your own save file is not touched\n"
+    "  --stage N              practise stage N (1 to 10) on a save file of the game's own:\n"
+    "                         your own save file is not touched\n"
+    "  --level LEVEL          the practice's level: easy, normal (default) or hard\n"
     "  --no-resume            do not keep the stage when the window closes mid-play, nor\n"
     "                         come back to a kept one\n"
     "  --rewind-seconds N     how far back Backspace rewinds (default 30; 0: off)\n"
@@ -51,7 +51,7 @@ bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& opti
                      {"--help", "-h", "--version", "--fullscreen", "--print-hash-at-exit", "--mute",
                       "--sound", "--verbose", "--no-resume"},
                      {"--scale", "--save-dir", "--record", "--replay", "--max-fps", "--seed",
-                      "--quit-after-frames", "--volume", "--stage", "--rewind-seconds"});
+                      "--quit-after-frames", "--volume", "--stage", "--level", "--rewind-seconds"});
     for (;;) {
         const CommandLine::Item item = line.next();
         if (item == CommandLine::Item::end) return true;
@@ -83,6 +83,16 @@ bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& opti
                 error = line.badValue("a stage from 1 to 10");
                 return false;
             }
+        } else if (arg == "--level") {
+            const int level = value == "easy"     ? 0
+                              : value == "normal" ? 1
+                              : value == "hard"   ? 2
+                                                  : -1;
+            if (level < 0) {
+                error = line.badValue("easy, normal or hard");
+                return false;
+            }
+            options.level = level;
         } else if (arg == "--rewind-seconds") {
             if (!readWholeNumber(value, options.rewindSeconds) || options.rewindSeconds < 0 ||
                 options.rewindSeconds > 120) {

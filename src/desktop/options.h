@@ -23,6 +23,7 @@ struct DesktopOptions {
     bool verbose = false;   // let SDL and the sound drivers speak on standard error
     bool resume = true;     // keep the stage on leaving mid-play, and come back to it
     int stage = 0;          // 1 to 10: practise that stage, apart from the save file; 0: none
+    int level = 1;          // the practice's level: 0 Easy, 1 Normal, 2 Hard
     int rewindSeconds = 30; // how far back rewinding reaches
     bool help = false;
     bool version = false;

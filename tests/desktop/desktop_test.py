@@ -2,7 +2,7 @@
 """The desktop game in a real X server (Xvfb of its own), driven with real X input (xdotool).
 
     desktop_test.py CASE      CASE: options | window | start | single | hostile | endings |
-                                    screen | close | sound
+                                    screen | close | sound | resume | time
 
 SMALLGAME and SMALLGAME_SIM name the two programs. Exits 0 on success, 1 on failure and 77
 (a skip) only when no X server can be started here at all.
@@ -734,6 +734,111 @@ def case_close(root):
             wm.wait()
 
 
+def case_resume(root):
+    """Left mid-stage (SIGTERM, as a desktop logs out), the game comes back to the very frame,
+    paused, with a note; the kept state goes as it is read; the first key plays on; the
+    recording of the resumed session replays; --no-resume neither keeps nor resumes."""
+    with Xvfb() as x:
+        home = Home(root, x.display)
+        kept = home.path("data", "smallgame", "states", "resume.state")
+        game = Game(home, "--scale", "1", "--print-hash-at-exit")
+        w = game.window()
+        time.sleep(0.5)
+        click(home, w, 122, 235)  # START
+        time.sleep(1.5)
+        xdotool(home, "key", "--window", w, "p")  # paused: the frame stays as it is
+        time.sleep(0.3)
+        check(game.stop() == 0, "a clean end on SIGTERM: " + game.err())
+        left = exit_hash(game)
+        check(os.path.exists(kept), "the stage is kept for the next start")
+
+        recording = home.path("resumed.rec")
+        game = Game(home, "--scale", "1", "--print-hash-at-exit", "--record", recording)
+        w = game.window()
+        time.sleep(0.5)
+        check(not os.path.exists(kept), "the kept state is dropped as it is read")
+        check("Tap or press a key to play on" in game.out(), "the note: " + game.out())
+        name = xdotool(home, "getwindowname", w)
+        check("tap or press a key to play on" in name, "the window says so: " + name)
+        xdotool(home, "key", "--window", w, "Left")  # plays on, and only that
+        time.sleep(1.0)
+        check(game.stop() == 0, "a clean end: " + game.err())
+        back = exit_hash(game)
+        check(back["frames"] > 0, "frames ran after the key: %s" % back)
+        with open(recording) as f:
+            text = f.read()
+        check("\nstate " in text, "the recording begins with the state it resumed from")
+        check("keydown 37" not in text, "the key that played on is not the game's")
+        code, said = recording_check(recording)
+        check(code == 0, "the resumed session's recording replays: " + said)
+
+        # The resumed frame, before anything runs, is the frame left.
+        check(os.path.exists(kept), "left mid-stage again, kept again")
+        game = Game(home, "--scale", "1", "--print-hash-at-exit")
+        game.window()
+        time.sleep(0.5)
+        check(game.stop() == 0, "a clean end: " + game.err())
+        again = exit_hash(game)
+        check(again["frames"] == 0, "nothing ran while waiting: %s" % again)
+        check(again["hash"] == back["hash"],
+              "the frame shown on resuming is the one left: %s, %s" % (again, back))
+        game = Game(home, "--scale", "1", "--no-resume", "--print-hash-at-exit")
+        game.window()
+        time.sleep(0.5)
+        check(game.stop() == 0, "a clean end: " + game.err())
+        check("Tap or press" not in game.out(), "--no-resume starts anew: " + game.out())
+        check(os.path.exists(kept), "--no-resume leaves the kept state alone")
+        check(left["frames"] > 0, "the first session played: %s" % left)
+
+
+def case_time(root):
+    """The time keys in a recorded session: a quick save, a rewind, a load, fast-forward,
+    pause and frames one by one; the recording replays to its last frame and counts them."""
+    with Xvfb() as x:
+        home = Home(root, x.display)
+        recording = home.path("time.rec")
+        game = Game(home, "--scale", "1", "--record", recording, "--no-resume")
+        w = game.window()
+        time.sleep(0.5)
+        click(home, w, 122, 235)  # START
+        time.sleep(1.0)
+        xdotool(home, "key", "--window", w, "Up")  # launch
+        time.sleep(0.8)
+        xdotool(home, "key", "--window", w, "F5")
+        time.sleep(0.8)
+        check("Saved the game's state" in game.out(), "F5 saves: " + game.out())
+        check(os.path.exists(home.path("data", "smallgame", "states", "quick.state")),
+              "the quick slot is on disk")
+        xdotool(home, "keydown", "--window", w, "BackSpace")
+        time.sleep(0.4)
+        xdotool(home, "keyup", "--window", w, "BackSpace")
+        time.sleep(0.5)
+        xdotool(home, "key", "--window", w, "shift+F2")
+        time.sleep(0.3)
+        xdotool(home, "key", "--window", w, "F9")
+        time.sleep(0.3)
+        check("Loaded the state in the quick slot" in game.out(), "F9 loads: " + game.out())
+        xdotool(home, "keydown", "--window", w, "Tab")
+        time.sleep(0.4)
+        xdotool(home, "keyup", "--window", w, "Tab")
+        xdotool(home, "key", "--window", w, "p")
+        for _ in range(3):
+            xdotool(home, "key", "--window", w, "period")
+        xdotool(home, "key", "--window", w, "p")
+        xdotool(home, "key", "--window", w, "F2")
+        time.sleep(0.5)
+        check("Loaded the state in slot 2" in game.out(), "F2 loads slot 2: " + game.out())
+        check(game.stop() == 0, "a clean end: " + game.err())
+        with open(recording) as f:
+            text = f.read()
+        for line in ("# loads 2\n", "# rewinds 1\n", "# rerecords 3\n"):
+            check(line in text, "the recording notes %r: %s" % (line, text[-300:]))
+        for word in ("keydown 9", "keydown 80", "keydown 8\n"):
+            check(word not in text, "a time key never reaches the game: " + word)
+        code, said = recording_check(recording)
+        check(code == 0, "the recording replays to its last frame: " + said)
+
+
 def audio_onsets(path, rate, channels):
     """The times (seconds) at which sound begins after at least 60 ms of silence, in a raw
     file of 16-bit samples as SDL's disk driver writes them."""
@@ -852,7 +957,8 @@ def case_sound(root):
 
 CASES = {"options": case_options, "window": case_window, "start": case_start,
          "single": case_single, "hostile": case_hostile, "endings": case_endings,
-         "screen": case_screen, "close": case_close, "sound": case_sound}
+         "screen": case_screen, "close": case_close, "sound": case_sound,
+         "resume": case_resume, "time": case_time}
 
 
 def run_case(cases, doc, prefix):
