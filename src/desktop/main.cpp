@@ -110,10 +110,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     sg::DirectorySaveStore store(saveFolder);
-    // Practice plays on a save file of its own, and a replay or a practice keeps no game for
-    // the next start.
+    // Practice plays on a save file of its own. A replay, a practice and a run of a set number
+    // of frames (a script's, which must not wait for a player) keep no game for the next
+    // start and resume none.
     const bool practice = options.stage != 0;
-    const bool resumes = options.resume && !replay && !practice;
+    const bool resumes = options.resume && !replay && !practice && options.quitAfterFrames == 0;
 
     const bool replaying = replay != nullptr;
     auto images = std::make_unique<sg::Images>();
