@@ -790,7 +790,9 @@ def case_sound(server):
         recording = driver.execute_script('return window.smallgame.recording()')
         check('keydown 77' not in recording and 'keydown 38' in recording,
               'M is not in the recording, Up is')
-        # The next visit starts muted; the button turns the sound on again.
+        # The next visit starts muted; the button turns the sound on again. (It starts on the
+        # title: a stage left would be resumed, waiting for a tap.)
+        driver.execute_script('localStorage.setItem("smallgame/resume", "off")')
         driver.refresh()
         wait_for('the page again', lambda: frames(driver) > 2)
         check(sound(driver)['muted'], 'the next visit is muted')
@@ -1274,6 +1276,21 @@ def case_states(server):
                                     base64.b64encode(bytes(state)).decode())
         check('damaged' in why or 'checksum' in why, 'a damaged state: %r' % why)
         check((page_hash(driver), frames(driver)) == before, 'a refused state changed the game')
+        # Storage that fails a write says so once and loses that state alone.
+        driver.execute_script('window.realPut = IDBObjectStore.prototype.put;'
+                              'IDBObjectStore.prototype.put = () => {'
+                              '  throw new DOMException("The quota has been exceeded.",'
+                              '                         "QuotaExceededError"); };')
+        for _ in range(2):
+            press_key(driver, Keys.F5)
+            time.sleep(0.3)
+        said = [n for n in noted(driver) if 'did not keep' in n]
+        check(len(said) == 1 and 'quota' in said[0], 'a failing storage: %s' % noted(driver))
+        driver.execute_script('IDBObjectStore.prototype.put = window.realPut')
+        check(driver.execute_async_script('smallgame.storedState(0).then(arguments[0])') == kept,
+              'a failed save lost the quick state kept before it')
+        press_key(driver, Keys.F9)
+        wait_for('the quick state again', lambda: page_hash(driver) == shown)
         check(not console_errors(driver), 'console errors')
 
 
