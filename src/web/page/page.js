@@ -951,7 +951,7 @@
     if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
     event.preventDefault();
     event.stopPropagation();
-    const items = [...menu.querySelectorAll('a, button')];
+    const items = [...menu.querySelectorAll('a, button, select')].filter((e) => !e.hidden);
     const at = items.indexOf(document.activeElement);
     items[(at + (event.key === 'ArrowDown' ? 1 : items.length - 1)) % items.length].focus();
   });
