@@ -99,11 +99,20 @@ using namespace sg::web;
 extern "C" {
 
 // Starts a game: with a recording (its text) the frames come from it until it ends, with a
-// save file of its own; without, the player plays and the session is recorded. Returns an
-// empty string, or what is wrong with the recording.
-EMSCRIPTEN_KEEPALIVE const char* sgStart(uint32_t seed, const char* recordingText) {
+// save file of its own; without, the player plays and the session is recorded. A kept state
+// (`resume`, `resumeSize` bytes) resumes the game where it was left, paused until the
+// player's next key or tap. practiceStage 1 to 10 starts that stage at practiceLevel (0
+// Easy, 1 Normal, 2 Hard) on a save file of the session's own, which nothing keeps: the
+// player's save is never touched; a resumed practice keeps to such a save file too (give the
+// stage). Returns an empty string, or what is wrong with the recording, the kept state or the
+// practice asked for.
+EMSCRIPTEN_KEEPALIVE const char* sgStart(uint32_t seed, const char* recordingText,
+                                         const uint8_t* resume, int resumeSize, int practiceStage,
+                                         int practiceLevel) {
     auto s = std::make_unique<PageSession>();
     const bool replaying = recordingText != nullptr && recordingText[0] != '\0';
+    const bool resuming = !replaying && resume != nullptr && resumeSize > 0;
+    const bool practice = !replaying && practiceStage != 0;
     std::unique_ptr<Replay> replay;
     if (replaying) {
         if (std::strlen(recordingText) > recordingTextLimit)
@@ -114,20 +123,39 @@ EMSCRIPTEN_KEEPALIVE const char* sgStart(uint32_t seed, const char* recordingTex
         std::istringstream in(recordingText);
         if (!replay->load(in, error)) return handOut(error);
     }
+    if (practice && !resuming &&
+        (practiceStage < 1 || practiceStage > stageCount || practiceLevel < 0 || practiceLevel > 2))
+        return handOut("there is no stage " + std::to_string(practiceStage) + " at level " +
+                       std::to_string(practiceLevel) + " to practise");
     std::unique_ptr<SaveStore> store;
-    if (replaying)
+    if (replaying || practice)
         store = std::make_unique<MemorySaveStore>();
     else
         store = std::make_unique<BrowserSaveStore>();
     s->core = std::make_unique<Session>(s->platform, std::move(store), seed);
     s->core->setFrameCap(defaultMinFrameGap);
+    s->practice = practice;
+    if (resuming) {
+        // Checked whole before the game sees it; the recording begins with it.
+        std::string why;
+        if (!s->core->loadState({resume, static_cast<size_t>(resumeSize)}, why))
+            return handOut(why);
+        s->core->pauseUntilInput();
+    }
     s->core->startUp(frontEndDevice(webOemInfo));
     s->core->startRecording(s->recording);
+    PageSession* raw = s.get();
+    // A load or a rewind cuts the recording back: its string is cut there too.
+    s->core->recorder()->truncate = [raw](uint64_t bytes) {
+        std::string kept = raw->recording.str();
+        if (bytes < kept.size()) kept.resize(static_cast<size_t>(bytes));
+        raw->recording.str(kept);
+        raw->recording.seekp(0, std::ios::end);
+    };
     if (replaying) {
         PageSession* ending = s.get();
         s->core->play(std::move(replay), [ending] { replayEnded(*ending); });
     }
-    PageSession* raw = s.get();
     s->core->shell().onFrameRun = [raw](const Game& game) {
         const Cues cues = raw->planner.plan(game.events);
         for (int i = 0; i < cues.count && pageCueCount < pageCueLimit; ++i)
@@ -137,6 +165,9 @@ EMSCRIPTEN_KEEPALIVE const char* sgStart(uint32_t seed, const char* recordingTex
         pageCueMs +=
             static_cast<uint32_t>(frameGap(game.state.frameInterval, raw->core->frameCap()));
     };
+    if (practice && !resuming && !s->core->startPractice(practiceStage, practiceLevel))
+        return handOut("the practice of stage " + std::to_string(practiceStage) +
+                       " could not be set up");
     s->running = true;
     session = std::move(s);
     return handOut("");
@@ -266,14 +297,98 @@ EMSCRIPTEN_KEEPALIVE int sgSoundLength(int sound) {
     return sound >= 0 && sound < soundCount ? static_cast<int>(madeSounds[sound].size()) : 0;
 }
 
+// --- The time tools: the session's, at the player's call; the game never sees them. ----
+
+// The state file of the moment shown, for the page to keep: slot 0 is the quick slot, 1 to
+// 4 the numbered ones, -1 none (a state kept to resume from). The bytes stay at the address
+// returned until the next call; sgStateSize gives their length.
+std::vector<uint8_t> stateOut;
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* sgSaveState(int slot) {
+    stateOut.clear();
+    if (session) stateOut = session->core->saveState(slot);
+    return stateOut.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int sgStateSize() {
+    return static_cast<int>(stateOut.size());
+}
+
+// Loads a state file (size bytes at `bytes`) kept in `slot` (-1: from elsewhere). Returns an
+// empty string, or why it was refused: then nothing has changed.
+EMSCRIPTEN_KEEPALIVE const char* sgLoadState(int slot, const uint8_t* bytes, int size) {
+    if (!session) return handOut("no game is running");
+    if (bytes == nullptr || size <= 0) return handOut("the state is empty");
+    std::string why;
+    if (!session->core->loadState(slot, {bytes, static_cast<size_t>(size)}, why))
+        return handOut(why);
+    return handOut("");
+}
+
+// Keeps the last `seconds` of play to rewind through (0: none).
+EMSCRIPTEN_KEEPALIVE void sgEnableRewind(int seconds) {
+    if (session) session->core->enableRewind(static_cast<uint32_t>(std::clamp(seconds, 0, 600)));
+}
+
+// Held: back a frame at a time at the game's pace; let go: play on from the frame shown.
+EMSCRIPTEN_KEEPALIVE void sgSetRewinding(int rewinding) {
+    if (session) session->core->setRewinding(rewinding != 0);
+}
+
+// Back one frame at once. 1 when there was one to go back to.
+EMSCRIPTEN_KEEPALIVE int sgStepBack() {
+    return session && session->core->stepBack() ? 1 : 0;
+}
+
+// The pace: times / over the game's own (4 / 1 fast-forward, 1 / 2 half pace).
+EMSCRIPTEN_KEEPALIVE void sgSetSpeed(int times, int over) {
+    if (session && times > 0 && over > 0)
+        session->core->setSpeed(static_cast<uint32_t>(times), static_cast<uint32_t>(over));
+}
+
+EMSCRIPTEN_KEEPALIVE void sgSetPaused(int paused) {
+    if (session) session->core->setPaused(paused != 0);
+}
+
+// Paused until the player's next key or tap, which only plays on.
+EMSCRIPTEN_KEEPALIVE void sgPauseUntilInput() {
+    if (session) session->core->pauseUntilInput();
+}
+
+// 0 playing, 1 paused, 2 paused until the player's next key or tap.
+EMSCRIPTEN_KEEPALIVE int sgPaused() {
+    if (!session || !session->core->paused()) return 0;
+    return session->core->waitingForInput() ? 2 : 1;
+}
+
+// While paused: the next animation frame runs one frame.
+EMSCRIPTEN_KEEPALIVE void sgAdvanceFrame() {
+    if (session) session->core->advanceOneFrame();
+}
+
+// Whether the game is a practice, on a save file of its own.
+EMSCRIPTEN_KEEPALIVE int sgPractice() {
+    return session && session->practice ? 1 : 0;
+}
+
 // The session so far as a recording, ending like a finished one with the frame count and
 // the hash of the frame shown last, so `smallgame-sim --check` can compare it.
 EMSCRIPTEN_KEEPALIVE const char* sgRecording() {
     if (!session) return handOut("");
     PageSession& s = *session;
-    s.core->recorder()->writeFrames(s.core->shell().framesShown);
-    return handOut(s.recording.str() + "# frames " + std::to_string(s.core->shell().framesShown) +
-                   "\n# final-hash " + hexHash(frameHash(s.core->game().backBuffer)) + "\n");
+    // A rewind held ends here: the recording is the timeline as it stands.
+    s.core->setRewinding(false);
+    Recorder& recorder = *s.core->recorder();
+    recorder.writeFrames(s.core->shell().framesShown);
+    // The tools used on the way, noted as a finished recording notes them.
+    std::string trailer;
+    if (recorder.tools.rerecords != 0)
+        trailer = "# rerecords " + std::to_string(recorder.tools.rerecords) + "\n# rewinds " +
+                  std::to_string(recorder.tools.rewinds) + "\n# loads " +
+                  std::to_string(recorder.tools.loads) + "\n";
+    return handOut(s.recording.str() + trailer + "# frames " +
+                   std::to_string(s.core->shell().framesShown) + "\n# final-hash " +
+                   hexHash(frameHash(s.core->game().backBuffer)) + "\n");
 }
 
 } // extern "C"

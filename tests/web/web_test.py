@@ -3,7 +3,8 @@
 through Selenium, against build/web served on 127.0.0.1.
 
     web_test.py CASE     (load, click, touch, play, replays, recording, save, refused,
-                          tabs, offline, update, sound)
+                          tabs, offline, update, sound, phone, blocked, closed, address,
+                          keyboard, states, timeline, resume, controls)
     web_test.py measure  prints the page's figures (not a test: timings are benchmarks)
     web_test.py screens FOLDER
                          screenshots on a desktop and a phone, at rest and in play
@@ -789,7 +790,9 @@ def case_sound(server):
         recording = driver.execute_script('return window.smallgame.recording()')
         check('keydown 77' not in recording and 'keydown 38' in recording,
               'M is not in the recording, Up is')
-        # The next visit starts muted; the button turns the sound on again.
+        # The next visit starts muted; the button turns the sound on again. (It starts on the
+        # title: a stage left would be resumed, waiting for a tap.)
+        driver.execute_script('localStorage.setItem("smallgame/resume", "off")')
         driver.refresh()
         wait_for('the page again', lambda: frames(driver) > 2)
         check(sound(driver)['muted'], 'the next visit is muted')
@@ -1175,6 +1178,334 @@ def case_keyboard(server):
             '  return r.width > 0 && (r.width < 44 || r.height < 44); }).map(b => b.id || b.textContent)')
         check(not small, 'buttons under 44 x 44: %s' % small)
         check(not console_errors(driver), 'console errors')
+
+
+# --- the time controls ------------------------------------------------------------------
+
+STATE_WRITER = os.environ.get('SMALLGAME_STATE_WRITER', '')
+
+
+def press_key(driver, key, hold=0.0):
+    from selenium.webdriver.common.action_chains import ActionChains
+    ActionChains(driver).key_down(key).perform()
+    time.sleep(hold)
+    ActionChains(driver).key_up(key).perform()
+
+
+def paused(driver):
+    return driver.execute_script('return smallgame.paused()')
+
+
+def page_hash(driver):
+    return driver.execute_script('return smallgame.hash()')
+
+
+def into_stage(driver, touch=False):
+    """From the title into stage 1 (a tap or a click on START), the ball launched."""
+    from selenium.webdriver.common.keys import Keys
+    wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+    (touch_display if touch else click_display)(driver, *START)
+    wait_for('play', lambda: dump(driver, 'gameState')['gameState'] == 50)
+    wait_for('the banner to go', lambda: dump(driver, 'stageFrame')['stageFrame'] >= 10)
+    if touch:
+        a = centre(element_box(driver, '[aria-label="Launch"]'))
+        touches(driver, 'touchStart', {3: a})
+        time.sleep(0.1)
+        touches(driver, 'touchEnd', {})
+    else:
+        press_key(driver, Keys.SPACE, 0.1)
+    wait_for('the launch', lambda: dump(driver, 'ballLaunched')['ballLaunched'] == 1)
+
+
+def frames_on_compare(driver, expected, what):
+    """While paused: '.' runs one frame at a time; each frame's hash is expected's next."""
+    check(page_hash(driver) == expected[0], '%s: the frame put back is %s, natively %s'
+          % (what, page_hash(driver), expected[0]))
+    for i, want in enumerate(expected[1:], 1):
+        before = frames(driver)
+        press_key(driver, '.')
+        wait_for('one frame on', lambda: frames(driver) > before, timeout=5)
+        got = page_hash(driver)
+        check(got == want, '%s: frame %d after the load is %s in the page, %s natively'
+              % (what, i, got, want))
+    check(paused(driver) == 1, '%s: one frame on played on' % what)
+
+
+def case_states(server):
+    """A state saved in the page (F5, kept in IndexedDB) loads in the native simulator, and
+    one the native build saved loads in the page: from either the two run the same frames.
+    A damaged state is refused and changes nothing."""
+    from selenium.webdriver.common.keys import Keys
+    check(os.access(STATE_WRITER, os.X_OK), 'no native state writer at %r' % STATE_WRITER)
+    with browser() as driver:
+        open_page(driver, server.url)
+        into_stage(driver)
+        time.sleep(0.8)
+        press_key(driver, 'p')
+        wait_for('the pause', lambda: paused(driver) == 1)
+        shown = page_hash(driver)
+        press_key(driver, Keys.F5)
+        note_starting(driver, 'Saved the quick state')
+        check(driver.execute_script('return location.href') == server.url, 'F5 reloaded the page')
+        kept = driver.execute_async_script('smallgame.storedState(0).then(arguments[0])')
+        check(kept, 'the quick state is not in IndexedDB')
+        native = sim_frame_hashes('state %s\nhash' % kept, 40)
+        check(native[0] == shown, 'the page showed %s, its state loads natively as %s'
+              % (shown, native[0]))
+        frames_on_compare(driver, native, 'the page\'s state')
+        # F9 puts the page back to the quick state.
+        press_key(driver, Keys.F9)
+        note_starting(driver, 'Loaded the quick state')
+        check(page_hash(driver) == shown, 'F9 did not put the quick state back')
+        # The native build's state, mid-stage, in the page.
+        script = ('frame 1\ntap %d %d\nframe 120\nmove 60 280\nkeydown 38\nframe 2\nkeyup 38\n'
+                  'frame 150\n' % (START[0], START[1] - CLIENT_TOP))
+        line = subprocess.run([STATE_WRITER], input=script, capture_output=True, text=True,
+                              check=True).stdout.strip()
+        check(line.startswith('state '), 'the state writer wrote %r' % line[:40])
+        native = sim_frame_hashes(line + '\nhash', 40)
+        why = driver.execute_script('return smallgame.loadState(2, arguments[0])', line[6:])
+        check(why == '', 'the page refused the native state: %s' % why)
+        check(dump(driver, 'gameState')['gameState'] == 50, 'not in the stage')
+        frames_on_compare(driver, native, 'the native state')
+        # Damaged: refused with its reason, nothing changed.
+        state = bytearray(base64.b64decode(line[6:]))
+        state[len(state) // 2] ^= 0x40
+        before = (page_hash(driver), frames(driver))
+        why = driver.execute_script('return smallgame.loadState(2, arguments[0])',
+                                    base64.b64encode(bytes(state)).decode())
+        check('damaged' in why or 'checksum' in why, 'a damaged state: %r' % why)
+        check((page_hash(driver), frames(driver)) == before, 'a refused state changed the game')
+        # Storage that fails a write says so once and loses that state alone.
+        driver.execute_script('window.realPut = IDBObjectStore.prototype.put;'
+                              'IDBObjectStore.prototype.put = () => {'
+                              '  throw new DOMException("The quota has been exceeded.",'
+                              '                         "QuotaExceededError"); };')
+        for _ in range(2):
+            press_key(driver, Keys.F5)
+            time.sleep(0.3)
+        said = [n for n in noted(driver) if 'did not keep' in n]
+        check(len(said) == 1 and 'quota' in said[0], 'a failing storage: %s' % noted(driver))
+        driver.execute_script('IDBObjectStore.prototype.put = window.realPut')
+        check(driver.execute_async_script('smallgame.storedState(0).then(arguments[0])') == kept,
+              'a failed save lost the quick state kept before it')
+        press_key(driver, Keys.F9)
+        wait_for('the quick state again', lambda: page_hash(driver) == shown)
+        check(not console_errors(driver), 'console errors')
+
+
+def case_timeline(server):
+    """A session with saves and loads (the quick state by key, a numbered one from the menu),
+    rewinds held by key and by the button, fast-forward and half pace: its recording notes
+    the rewinds and loads and replays in smallgame-sim --check to its final hash."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+
+    def menu_item(selector):
+        driver.find_element('id', 'more').click()
+        driver.find_element('css selector', selector).click()
+
+    with browser() as driver:
+        open_page(driver, server.url)
+        canvas = driver.find_element('id', 'screen')
+        into_stage(driver)
+        ActionChains(driver).move_to_element_with_offset(canvas, -20, 100).perform()
+        press_key(driver, Keys.F5)
+        note_starting(driver, 'Saved the quick state')
+        ActionChains(driver).move_by_offset(40, 0).perform()
+        time.sleep(0.6)
+        menu_item('[data-save="2"]')
+        note_starting(driver, 'Saved state 2')
+        time.sleep(0.6)
+        press_key(driver, Keys.F9)
+        note_starting(driver, 'Loaded the quick state')
+        ActionChains(driver).move_by_offset(-60, 0).perform()
+        time.sleep(1.0)
+        # Backspace held goes back frame by frame.
+        before = frames(driver)
+        ActionChains(driver).key_down(Keys.BACKSPACE).perform()
+        wait_for('the rewind', lambda: frames(driver) < before - 10, timeout=10)
+        ActionChains(driver).key_up(Keys.BACKSPACE).perform()
+        back = frames(driver)
+        wait_for('play on after the rewind', lambda: frames(driver) > back + 5)
+        # Tab held in a stage runs at 4 times the pace; the game never sees it.
+        began, t0 = frames(driver), time.monotonic()
+        ActionChains(driver).key_down(Keys.TAB).perform()
+        time.sleep(1.0)
+        ActionChains(driver).key_up(Keys.TAB).perform()
+        fast = (frames(driver) - began) / (time.monotonic() - t0)
+        check(fast > 60, 'fast-forward ran %.0f frames a second' % fast)
+        check(driver.execute_script('return document.activeElement.id') in ('', None),
+              'Tab moved the focus in a stage')
+        menu_item('#half-pace')
+        began, t0 = frames(driver), time.monotonic()
+        time.sleep(1.0)
+        slow = (frames(driver) - began) / (time.monotonic() - t0)
+        check(slow < fast / 3, 'half pace ran %.0f frames a second, fast %.0f' % (slow, fast))
+        menu_item('#half-pace')
+        # The rewind button held with the mouse.
+        before = frames(driver)
+        rewind = driver.find_element('id', 'rewind')
+        ActionChains(driver).click_and_hold(rewind).perform()
+        wait_for('the rewind', lambda: frames(driver) < before - 10, timeout=10)
+        ActionChains(driver).release().perform()
+        ActionChains(driver).move_to_element_with_offset(canvas, 0, 100).perform()
+        time.sleep(0.5)
+        menu_item('[data-load="2"]')
+        note_starting(driver, 'Loaded state 2')
+        time.sleep(0.8)
+        text = driver.execute_script('return smallgame.recording()')
+        check(not console_errors(driver), 'console errors')
+    for line in ('# rerecords 4', '# rewinds 2', '# loads 2'):
+        check(line + '\n' in text, 'the recording does not note "%s": %s' % (line, text[-300:]))
+    for key in ('9', '8', '116', '120'):  # Tab, Backspace, F5, F9
+        check('keydown %s\n' % key not in text, 'the recording holds keydown %s' % key)
+    with tempfile.NamedTemporaryFile('w', suffix='.sim', delete=False) as f:
+        f.write(text)
+    try:
+        result = subprocess.run([SIM, '--check', f.name], capture_output=True, text=True)
+    finally:
+        os.unlink(f.name)
+    check(result.returncode == 0, 'smallgame-sim --check: %s%s' % (result.stdout, result.stderr))
+    print(result.stdout.strip())
+
+
+def case_resume(server):
+    """A stage left with the page hidden pauses; closed (here: reloaded), the page opens on
+    the same frame, paused, with "Tap or press a key to play on" beside the picture, and the
+    kept state is gone; the first tap plays on and reaches nothing of the game. The setting
+    turns resuming off."""
+    with browser() as driver:
+        open_page(driver, server.url)
+        into_stage(driver)
+        time.sleep(0.5)
+        # Another tab in front hides the page: the game waits for the player, and when it
+        # comes back nothing is kept to resume from (the page lives on).
+        first = driver.current_window_handle
+        driver.switch_to.new_window('tab')
+        driver.switch_to.window(first)
+        wait_for('the page hidden to wait for a tap', lambda: paused(driver) == 2, timeout=5)
+        check(driver.execute_script('return smallgame.keptResume()') is None,
+              'a state is kept while the page lives on')
+        left = (page_hash(driver), frames(driver))
+        tap = dump(driver, 'tapX', 'tapY')
+        driver.refresh()
+        wait_for('the page again', lambda: driver.execute_script(
+            'return !!(window.smallgame && smallgame.running())'))
+        wait_for('the resumed frame', lambda: page_hash(driver) == left[0], timeout=10)
+        check(paused(driver) == 2, 'the resumed game is not waiting for the player')
+        time.sleep(0.5)
+        check(page_hash(driver) == left[0], 'the resumed game ran on by itself')
+        resume_note = note_starting(driver, 'Tap or press a key to play on')
+        box = driver.execute_script(
+            'const n = [...document.querySelectorAll(".note")].find(n =>'
+            '  n.textContent.startsWith("Tap or press a key")).getBoundingClientRect();'
+            'const p = document.getElementById("screen").getBoundingClientRect();'
+            'return n.right <= p.left || n.left >= p.right || n.bottom <= p.top || n.top >= p.bottom')
+        check(box, 'the note "%s" is on the picture' % resume_note)
+        check(driver.execute_script('return smallgame.keptResume()') is None,
+              'the kept state is not dropped as it is read')
+        check(dump(driver, 'gameState')['gameState'] == 50, 'not in the stage')
+        click_display(driver, 200, 150)
+        wait_for('the tap to play on', lambda: paused(driver) == 0)
+        wait_for('frames on', lambda: frames(driver) > 5)
+        check(dump(driver, 'tapX', 'tapY') == tap, 'the tap that played on reached the game')
+        recording = driver.execute_script('return smallgame.recording()')
+        check('\nstate ' in recording, 'the recording does not begin with the state')
+        check(not console_errors(driver), 'console errors')
+        # A recording that begins with the resumed state replays natively.
+        with tempfile.NamedTemporaryFile('w', suffix='.sim', delete=False) as f:
+            f.write(recording)
+        try:
+            result = subprocess.run([SIM, '--check', f.name], capture_output=True, text=True)
+        finally:
+            os.unlink(f.name)
+        check(result.returncode == 0, 'the resumed recording: %s%s' % (result.stdout, result.stderr))
+        # Resuming turned off: a reload in a stage starts on the title.
+        driver.find_element('id', 'more').click()
+        driver.find_element('id', 'resume-setting').click()
+        driver.refresh()
+        wait_for('the page again', lambda: frames(driver) > 2)
+        check(paused(driver) == 0 and dump(driver, 'gameState')['gameState'] != 50,
+              'resumed with resuming turned off')
+
+
+def case_controls(server):
+    """A phone, upright and on its side: the time controls are 44 CSS pixels or more, inside
+    the screen, on neither the picture nor the other controls, and work by touch: pause, one
+    frame on, play, a rewind held, the quick save and load; the menu's practice starts a
+    stage at a level and leaves the player's save file as it was. SMALLGAME_PAGE_SHOTS names
+    a folder for a screenshot of each."""
+    shots = os.environ.get('SMALLGAME_PAGE_SHOTS', '')
+    ids = ['rewind', 'pause', 'fast', 'save-state', 'load-state']
+    for landscape in (False, True):
+        size = (844, 390) if landscape else (390, 844)
+        with browser(width=915 if landscape else 412, height=412 if landscape else 915) as driver:
+            emulate_phone(driver, *size)
+            open_page(driver, server.url)
+            into_stage(driver, touch=True)
+            picture = element_box(driver, '#screen')
+            others = [element_box(driver, s) for s in ('[aria-label="Launch"]', '#bar')]
+
+            def overlaps(a, b):
+                return not (a['right'] <= b['left'] or a['left'] >= b['right'] or
+                            a['bottom'] <= b['top'] or a['top'] >= b['bottom'])
+            for i in ids:
+                box = element_box(driver, '#' + i)
+                check(box is not None, '#%s is not shown' % i)
+                check(box['width'] >= 44 and box['height'] >= 44, '#%s is %s' % (i, box))
+                check(box['left'] >= 0 and box['top'] >= 0 and box['right'] <= size[0] and
+                      box['bottom'] <= size[1], '#%s is off the screen: %s' % (i, box))
+                for other in [picture] + others:
+                    check(not overlaps(box, other), '#%s %s covers %s' % (i, box, other))
+
+            def tap(selector):
+                touches(driver, 'touchStart', {5: centre(element_box(driver, selector))})
+                touches(driver, 'touchEnd', {})
+            tap('#pause')
+            wait_for('the pause', lambda: paused(driver) == 1)
+            check(element_box(driver, '#step') is not None and element_box(driver, '#fast') is None,
+                  'paused, one frame on does not take fast-forward\'s place')
+            before = frames(driver)
+            tap('#step')
+            wait_for('one frame on', lambda: frames(driver) == before + 1, timeout=5)
+            if shots:
+                os.makedirs(shots, exist_ok=True)
+                driver.save_screenshot(os.path.join(
+                    shots, 'page-%s-paused.png' % ('landscape' if landscape else 'portrait')))
+            tap('#pause')
+            wait_for('play on', lambda: paused(driver) == 0)
+            tap('#save-state')
+            note_starting(driver, 'Saved the quick state')
+            time.sleep(1.0)
+            before = frames(driver)
+            touches(driver, 'touchStart', {5: centre(element_box(driver, '#rewind'))})
+            wait_for('the rewind by touch', lambda: frames(driver) < before - 10, timeout=10)
+            touches(driver, 'touchEnd', {})
+            tap('#load-state')
+            note_starting(driver, 'Loaded the quick state')
+            # The menu fits the screen, its practice among it.
+            save = save_text(driver)
+            tap('#more')
+            menu = element_box(driver, '#menu')
+            check(menu and menu['top'] >= 0 and menu['bottom'] <= size[1] and
+                  menu['right'] <= size[0] and menu['left'] >= 0, 'the menu is off the screen: %s' % menu)
+            if shots:
+                driver.save_screenshot(os.path.join(
+                    shots, 'page-%s-menu.png' % ('landscape' if landscape else 'portrait')))
+            driver.execute_script('document.getElementById("practice-stage").value = "3";'
+                                  'document.getElementById("practice-level").value = "2";'
+                                  'document.getElementById("start-practice")'
+                                  '.scrollIntoView({block: "nearest"})')
+            tap('#start-practice')
+            wait_for('stage 3 in practice', lambda: dump(driver, 'gameState', 'currentStage') ==
+                     {'gameState': 50, 'currentStage': 53})
+            check(dump(driver, 'frameInterval')['frameInterval'] < 25, 'practice is not on Hard')
+            check(driver.execute_script('return smallgame.practice()'), 'not a practice')
+            note_starting(driver, 'Practice: stage 3, Hard')
+            time.sleep(1.0)
+            check(save_text(driver) == save, 'practice changed the save file')
+            check(not console_errors(driver), 'console errors')
 
 
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith('case_')}

@@ -12,6 +12,14 @@
   const soundKey = 'smallgame/sound';   // "on" or "off", kept for the next visit
   const touchKey = 'smallgame/buttons'; // "on" or "off"; unset: where the page sees touch
   const handKey = 'smallgame/hand';     // "left" mirrors the on-screen buttons
+  const rewindKey = 'smallgame/rewind'; // the seconds of play to rewind through, "30" unset
+  const resumeKey = 'smallgame/resume'; // "off": no resuming where the player left
+  // The state of a stage left with the page hidden or closed, to resume from at the next
+  // start: localStorage, whose writes are done when setItem returns, so that one made as the
+  // page goes away is kept (an IndexedDB write is a transaction that a closing page may never
+  // see committed). Read once and dropped at once, so that a state that fails cannot loop.
+  const resumeStateKey = 'smallgame/resume-state';
+  const statePlay = 50; // the game's state code while a stage is played
   const message = {keyDown: 0, keyUp: 1, move: 2, down: 3, focusLost: 4, focusGained: 5};
   // The most a recording may be: the module says so too, and refuses more frames than a
   // day and a half of play.
@@ -21,6 +29,7 @@
   const stage = $('stage'), canvas = $('screen'), strip = $('strip'), launchButton = $('launch');
   const side = $('side'), hintLine = $('hint'), notesBox = $('notes'), bar = $('bar');
   const closedBox = $('closed'), takeOverButton = $('take-over'), menu = $('menu');
+  const timeBar = $('time');
   const moreButton = $('more');
   const context = canvas.getContext('2d', {alpha: false});
 
@@ -30,6 +39,7 @@
   let inputSeen = false;  // the player has done something in this page
   let launched = false;   // the ball has left the paddle once in this visit
   let replaying = false;
+  let practice = false;   // the game plays on a save file of its own
   let releaseLock = () => {};
 
   // Notes: a line each, beside or under the picture, never on it. They fade after a while
@@ -212,22 +222,27 @@
         fullscreen ? 'Leave fullscreen' : 'Fullscreen';
     $('fullscreen').setAttribute('aria-label', fullscreen ? 'Leave fullscreen' : 'Fullscreen');
     bar.className = '';
-    let pic;
+    timeBar.className = '';
+    timeBar.style.paddingTop = '';
+    let pic, menuRoom;
     if (w <= h * 1.1) {
+      // The time controls are a row over the bar, in the thumbs' reach.
       const below = buttons ? buttonSize + 24 + 72 : 48; // the A button over a strip, or a note
-      const [pw, ph] = pictureSize(w, h - barHeight - below);
-      const top = buttons ? y0 : y0 + Math.max(0, (h - barHeight - below - ph) / 2);
+      const [pw, ph] = pictureSize(w, h - 2 * barHeight - below);
+      const top = buttons ? y0 : y0 + Math.max(0, (h - 2 * barHeight - below - ph) / 2);
       pic = {x: x0 + (w - pw) / 2, y: top, w: pw, h: ph};
-      const barY = y0 + h - barHeight;
+      const barY = y0 + h - barHeight, timeY = barY - barHeight;
       place(bar, x0, barY + 4, w, 44);
+      place(timeBar, x0, timeY + 4, w, 44);
       bar.classList.add('up');
+      menuRoom = barY - y0 - 8;
       if (w < 360) bar.classList.add('icons');
       const under = pic.y + ph;
       if (buttons) {
-        place(strip, x0, under, w, barY - under);
+        place(strip, x0, under, w, timeY - under);
         stripSpan = {left: pic.x, width: pw};
         const ax = left ? x0 + 16 : x0 + w - 16 - buttonSize;
-        place(launchButton, ax, barY - 12 - buttonSize, buttonSize, buttonSize);
+        place(launchButton, ax, timeY - 12 - buttonSize, buttonSize, buttonSize);
         place(side, x0 + 8, under + 8, w - 16);
       } else {
         place(side, x0 + 8, under + 4, w - 16);
@@ -244,9 +259,13 @@
         stripSpan = {left: steer.x, width: steer.w};
         place(bar, thumb.x + 8, y0 + 8, thumb.w - 16, 44);
         bar.classList.add('down', 'icons');
+        // The time controls under the bar, the notes under them, A at the thumb's rest.
+        place(timeBar, thumb.x + 8, y0 + 60, thumb.w - 16, 44);
+        timeBar.classList.add('icons');
         place(launchButton, thumb.x + (thumb.w - buttonSize) / 2, y0 + h - 24 - buttonSize,
               buttonSize, buttonSize);
-        place(side, thumb.x + 8, y0 + 64, thumb.w - 16);
+        place(side, thumb.x + 8, y0 + 116, thumb.w - 16);
+        menuRoom = h - 66;
       } else {
         const free = panes[1];
         const bw = Math.min(free.w - 32, 220);
@@ -254,11 +273,22 @@
         bar.classList.add('column', 'right');
         place(side, free.x + 16, pic.y, Math.min(free.w - 32, 320));
         bar.style.paddingTop = '0';
+        // The time controls in a column on the other side, as near the picture.
+        const tw = Math.min(panes[0].w - 32, 160);
+        place(timeBar, panes[0].x + panes[0].w - 16 - tw, pic.y, tw, ph);
+        timeBar.classList.add('column');
+        timeBar.style.paddingTop = '0';
+        menuRoom = ph + Math.max(0, pic.y - y0 - 8);
       }
     }
+    menu.style.maxHeight = Math.max(120, menuRoom) + 'px';
     // A bar too narrow for its words shows its icons alone.
     if (!bar.classList.contains('icons') && bar.scrollWidth > bar.clientWidth + 1)
       bar.classList.add('icons');
+    timeBar.hidden = !live();
+    if (!timeBar.classList.contains('icons') && !timeBar.classList.contains('column') &&
+        timeBar.scrollWidth > timeBar.clientWidth + 1)
+      timeBar.classList.add('icons');
     canvas.style.left = pic.x + 'px';
     canvas.style.top = pic.y + 'px';
     canvas.style.width = pic.w + 'px';
@@ -317,6 +347,8 @@
     event.preventDefault();
     closeMenu();
     firstGesture();
+    // A game waiting for a tap plays on: the strip's finger is that tap.
+    if (running && game._sgPaused() === 2) game._sgSetPaused(0);
     steering.add(event.pointerId);
     try {
       strip.setPointerCapture(event.pointerId);
@@ -405,6 +437,7 @@
       return;
     }
     if (event.altKey) return;
+    if (timeKey(event, down)) return;
     const vk = virtualKey(event);
     if (vk < 0) return;
     if (down && controlFocused()) {
@@ -429,6 +462,340 @@
   }
   window.addEventListener('keydown', onKey);
   window.addEventListener('keyup', onKey);
+
+  // --- The time controls -------------------------------------------------------------------
+
+  // Save states, rewinding, the pace and the pause: the page's tools around the game, taken
+  // before the game sees a key, and never in a recording (a load or a rewind cuts the
+  // recording back to the moment put back; the module does that). Live play only: a replay
+  // plays as it was recorded.
+  const live = () => running && !replaying;
+  const slotName = (slot) => (slot === 0 ? 'the quick state' : 'state ' + slot);
+
+  // The keys the page takes before the game: F5 saves the quick state, F9 loads it,
+  // Backspace held rewinds, Tab held (in a stage, with no button focused: elsewhere it moves
+  // between the buttons) runs at 4 times the pace, P or Pause pauses and plays on, '.' runs
+  // one frame while paused. True when the key was the page's.
+  function timeKey(event, down) {
+    const key = event.key;
+    const first = down && !event.repeat;
+    if (key === 'F5' || key === 'F9') {
+      event.preventDefault(); // not the browser's reload
+      if (first) (key === 'F5' ? saveSlot : loadSlot)(0);
+      return true;
+    }
+    if (key === 'Backspace') {
+      if (down && controlFocused() && event.target.closest('input, select')) return false;
+      event.preventDefault();
+      holdRewind('key', down);
+      return true;
+    }
+    if (key === 'Tab') {
+      if (down && (controlFocused() || !live() || game._sgGameState() !== statePlay)) return false;
+      if (!down && !fastHeld.has('key')) return false;
+      event.preventDefault();
+      holdFast('key', down);
+      return true;
+    }
+    if (key === 'p' || key === 'P' || key === 'Pause') {
+      event.preventDefault();
+      if (first) togglePause();
+      return true;
+    }
+    if (key === '.') {
+      event.preventDefault();
+      if (down) oneFrameOn();
+      return true;
+    }
+    return false;
+  }
+
+  // Hold buttons: held while any finger, the mouse button or the key is on them.
+  const rewindHeld = new Set(), fastHeld = new Set();
+  function holdRewind(by, on) {
+    if (on && !live()) return;
+    if (on) rewindHeld.add(by);
+    else if (!rewindHeld.delete(by)) return;
+    $('rewind').classList.toggle('held', rewindHeld.size > 0);
+    if (game && running) game._sgSetRewinding(rewindHeld.size > 0 ? 1 : 0);
+  }
+  function releaseRewind() {
+    rewindHeld.clear();
+    $('rewind').classList.remove('held');
+    if (game && running) game._sgSetRewinding(0);
+  }
+  let halfPace = false;
+  function holdFast(by, on) {
+    if (on && !live()) return;
+    if (on) fastHeld.add(by);
+    else if (!fastHeld.delete(by)) return;
+    $('fast').classList.toggle('held', fastHeld.size > 0);
+    applySpeed();
+  }
+  function applySpeed() {
+    if (!game || !running) return;
+    if (fastHeld.size > 0) game._sgSetSpeed(4, 1);
+    else if (halfPace) game._sgSetSpeed(1, 2);
+    else game._sgSetSpeed(1, 1);
+  }
+  function holdButton(button, hold) {
+    button.addEventListener('pointerdown', (event) => {
+      if (event.pointerType === 'mouse' && event.button !== 0) return;
+      event.preventDefault(); // no focus: the keys stay the game's
+      closeMenu();
+      firstGesture();
+      try {
+        button.setPointerCapture(event.pointerId);
+      } catch (e) { /* the pointer has gone already */ }
+      hold(event.pointerId, true);
+    });
+    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture'])
+      button.addEventListener(type, (event) => hold(event.pointerId, false));
+    button.addEventListener('contextmenu', (event) => event.preventDefault());
+  }
+  holdButton($('rewind'), holdRewind);
+  holdButton($('fast'), holdFast);
+  // Pressed from the keyboard (Enter or Space on the focused button): one frame back, or on.
+  $('rewind').addEventListener('click', (event) => {
+    if (event.detail === 0 && live()) game._sgStepBack();
+  });
+  $('fast').addEventListener('click', (event) => {
+    if (event.detail === 0 && live()) {
+      holdFast('click', true);
+      setTimeout(() => holdFast('click', false), 500);
+    }
+  });
+
+  // The pause: 0 playing, 1 paused, 2 paused until the next tap or key (a resumed game, or
+  // one whose page was hidden in a stage).
+  let pauseShown = 0;
+  function togglePause() {
+    if (!game || !running) return;
+    game._sgSetPaused(game._sgPaused() ? 0 : 1);
+    showPause();
+  }
+  function oneFrameOn() {
+    if (game && running && game._sgPaused()) game._sgAdvanceFrame();
+  }
+  function showPause() {
+    const now = game && running ? game._sgPaused() : 0;
+    if (now === pauseShown) return;
+    pauseShown = now;
+    const pauseButton = $('pause');
+    pauseButton.setAttribute('aria-pressed', String(now !== 0));
+    pauseButton.setAttribute('aria-label', now ? 'Play' : 'Pause');
+    pauseButton.title = now ? 'Play on (P)' : 'Pause (P)';
+    pauseButton.querySelector('.label').textContent = now ? 'Play' : 'Pause';
+    $('fast').hidden = now !== 0;
+    $('step').hidden = now === 0;
+    dropNotes('paused');
+    if (now === 2) note('Tap or press a key to play on', {stay: true, key: 'paused'});
+    else if (now === 1)
+      note('Paused: P or Play plays on, "." or Frame runs one frame.', {stay: true, key: 'paused'});
+    layout();
+  }
+  pressed($('pause'), togglePause);
+  pressed($('step'), oneFrameOn);
+  pressed($('save-state'), () => saveSlot(0));
+  pressed($('load-state'), () => loadSlot(0));
+  for (const button of menu.querySelectorAll('[data-save]'))
+    pressed(button, () => saveSlot(Number(button.dataset.save)));
+  for (const button of menu.querySelectorAll('[data-load]'))
+    pressed(button, () => loadSlot(Number(button.dataset.load)));
+  pressed($('half-pace'), () => {
+    halfPace = !halfPace;
+    $('half-pace').setAttribute('aria-checked', String(halfPace));
+    applySpeed();
+  });
+
+  // The seconds of play to rewind through: a setting of the page.
+  function rewindSeconds() {
+    const kept = Number(setting(rewindKey) ?? sessionSetting[rewindKey] ?? 30);
+    return [0, 10, 30, 60].includes(kept) ? kept : 30;
+  }
+  const rewindSelect = $('rewind-seconds');
+  rewindSelect.value = String(rewindSeconds());
+  rewindSelect.addEventListener('change', () => {
+    sessionSetting[rewindKey] = rewindSelect.value;
+    keep(rewindKey, rewindSelect.value);
+    if (live()) game._sgEnableRewind(rewindSeconds());
+  });
+  const resumeOn = () => (setting(resumeKey) ?? sessionSetting[resumeKey]) !== 'off';
+  $('resume-setting').setAttribute('aria-checked', String(resumeOn()));
+  pressed($('resume-setting'), () => {
+    const now = resumeOn() ? 'off' : 'on';
+    sessionSetting[resumeKey] = now;
+    keep(resumeKey, now);
+    $('resume-setting').setAttribute('aria-checked', String(resumeOn()));
+    if (now === 'off') dropResume();
+  });
+
+  // Bytes into the module's memory for the length of a call.
+  function withBytes(bytes, use) {
+    const at = game._malloc(Math.max(bytes.length, 1));
+    if (!at) throw new Error('not enough memory for ' + bytes.length + ' bytes');
+    game.HEAPU8.set(bytes, at);
+    try {
+      return use(at, bytes.length);
+    } finally {
+      game._free(at);
+    }
+  }
+  // The state file of the frame shown (slot -1: none), a copy of the module's bytes.
+  function stateBytes(slot) {
+    const at = game._sgSaveState(slot);
+    return game.HEAPU8.slice(at, at + game._sgStateSize());
+  }
+  const toBase64 = (bytes) => {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000)
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  };
+  const fromBase64 = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+
+  // The slots in IndexedDB, one record a slot written whole by one put: the state file, and
+  // whether it was saved in practice (such a state holds a save file of practice's, so it
+  // loads only in practice).
+  let statesDb = null;
+  function openStates() {
+    if (!statesDb) {
+      statesDb = new Promise((resolve, reject) => {
+        const request = indexedDB.open('smallgame', 1);
+        request.onupgradeneeded = () => request.result.createObjectStore('states');
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+        request.onblocked = () => reject(new Error('the storage is held by another tab'));
+      });
+      statesDb.catch(() => { statesDb = null; }); // the next save asks again
+    }
+    return statesDb;
+  }
+  function stateStore(mode, use) {
+    return openStates().then((db) => new Promise((resolve, reject) => {
+      const transaction = db.transaction('states', mode);
+      const request = use(transaction.objectStore('states'));
+      transaction.oncomplete = () => resolve(request.result);
+      transaction.onerror = () => reject(transaction.error || request.error);
+      transaction.onabort = () => reject(transaction.error || new Error('the write was abandoned'));
+    }));
+  }
+  let statesUnkeptSaid = false;
+  function statesUnkept(slot, e) {
+    const why = e && e.message ? ' (' + e.message + ')' : '';
+    if (statesUnkeptSaid) return;
+    statesUnkeptSaid = true;
+    note('This browser did not keep ' + slotName(slot) + why + ': that state is lost. ' +
+         'The game plays on.', {key: 'states'});
+  }
+  function saveSlot(slot) {
+    if (!live()) return Promise.resolve(false);
+    releaseRewind();
+    const record = {state: stateBytes(slot), practice, saved: Date.now()};
+    let writing;
+    try {
+      writing = stateStore('readwrite', (store) => store.put(record, slot));
+    } catch (e) {
+      writing = Promise.reject(e);
+    }
+    return writing.then(() => {
+      note('Saved ' + slotName(slot) + '.', {key: 'states'});
+      return true;
+    }, (e) => {
+      statesUnkept(slot, e);
+      return false;
+    });
+  }
+  function loadSlot(slot) {
+    if (!live()) return Promise.resolve(false);
+    let reading;
+    try {
+      reading = stateStore('readonly', (store) => store.get(slot));
+    } catch (e) {
+      reading = Promise.reject(e);
+    }
+    return reading.then((record) => {
+      if (!live()) return false;
+      if (!record || !(record.state instanceof Uint8Array)) {
+        note('Nothing is saved in ' + slotName(slot) + ' yet.', {key: 'states'});
+        return false;
+      }
+      if (record.practice && !practice) {
+        note(slotName(slot)[0].toUpperCase() + slotName(slot).slice(1) + ' was saved in ' +
+             'practice: it loads in practice only, so that your saved game is not touched.',
+             {key: 'states'});
+        return false;
+      }
+      releaseRewind();
+      const why = withBytes(record.state, (at, n) => textAt(game._sgLoadState(slot, at, n)));
+      if (why) {
+        note(slotName(slot)[0].toUpperCase() + slotName(slot).slice(1) +
+             ' cannot be loaded: ' + why + '.', {stay: true, key: 'states'});
+        return false;
+      }
+      note('Loaded ' + slotName(slot) + '.', {key: 'states'});
+      return true;
+    }, (e) => {
+      note('This browser could not read ' + slotName(slot) + (e && e.message ? ' (' +
+           e.message + ')' : '') + '.', {key: 'states'});
+      return false;
+    });
+  }
+
+  // Resume where the player left: a stage left with the page hidden or closed is kept, and
+  // the next start resumes it, paused until a tap or a key.
+  function keepResume() {
+    if (!live() || !resumeOn() || game._sgGameState() !== statePlay) return;
+    try {
+      releaseRewind();
+      storage().setItem(resumeStateKey, JSON.stringify(
+          {state: toBase64(stateBytes(-1)), practice}));
+    } catch (e) { /* refused or full storage: nothing is kept, as said at the start */ }
+  }
+  function dropResume() {
+    try {
+      storage().removeItem(resumeStateKey);
+    } catch (e) { /* refused storage kept nothing */ }
+  }
+  // The kept state, read once and dropped as it is read.
+  function takeResume() {
+    let kept = null;
+    try {
+      kept = storage().getItem(resumeStateKey);
+    } catch (e) {
+      return null;
+    }
+    dropResume();
+    if (!kept || !resumeOn()) return null;
+    try {
+      const {state, practice} = JSON.parse(kept);
+      return {state: fromBase64(state), practice: !!practice};
+    } catch (e) {
+      return {state: new Uint8Array(0), practice: false, unreadable: true};
+    }
+  }
+  function pageHidden() {
+    if (!live() || game._sgGameState() !== statePlay) return;
+    keepResume();
+    releaseRewind();
+    for (const by of [...fastHeld]) holdFast(by, false);
+    if (!game._sgPaused()) game._sgPauseUntilInput();
+  }
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden) pageHidden();
+    else dropResume(); // the page lives on: nothing to resume at the next start
+  });
+  window.addEventListener('pagehide', pageHidden);
+
+  // Practice: a stage at a level, on a save file of the session's own.
+  pressed($('start-practice'), () => {
+    if (!game || !running) return;
+    start(null, null, {practice: {stage: Number($('practice-stage').value),
+                                  level: Number($('practice-level').value)}});
+  });
+  pressed($('leave-practice'), () => {
+    if (game && running) start(null, null);
+  });
 
   // --- Sound -----------------------------------------------------------------------------
 
@@ -584,7 +951,7 @@
     if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
     event.preventDefault();
     event.stopPropagation();
-    const items = [...menu.querySelectorAll('a, button')];
+    const items = [...menu.querySelectorAll('a, button, select')].filter((e) => !e.hidden);
     const at = items.indexOf(document.activeElement);
     items[(at + (event.key === 'ArrowDown' ? 1 : items.length - 1)) % items.length].focus();
   });
@@ -759,26 +1126,55 @@
 
   // --- The game ---------------------------------------------------------------------------
 
-  function start(recording, name) {
+  // Starts the game: a recording to replay, or else a kept state to resume from (paused
+  // until a tap or a key) or a stage to practise ({stage, level}), or the title.
+  function start(recording, name, {resume = null, practice: practise = null} = {}) {
     const seed = crypto.getRandomValues(new Uint32Array(1))[0];
+    releaseRewind();
     let error;
     try {
-      error = withText(recording || '', (at) => textAt(game._sgStart(seed, at)));
+      if (recording) {
+        error = withText(recording, (at) => textAt(game._sgStart(seed, at, 0, 0, 0, 0)));
+      } else if (resume) {
+        error = withBytes(resume.state, (at, n) =>
+          textAt(game._sgStart(seed, 0, at, n, resume.practice ? 1 : 0, 0)));
+      } else if (practise) {
+        error = textAt(game._sgStart(seed, 0, 0, 0, practise.stage, practise.level));
+      } else {
+        error = textAt(game._sgStart(seed, 0, 0, 0, 0, 0));
+      }
     } catch (e) {
       error = String(e.message || e);
     }
     dropNotes('tabs');
+    dropNotes('paused');
     if (error) {
-      note('The recording ' + name + ' cannot be replayed: ' + error + '. The title plays instead.',
-           {stay: true, key: 'recording'});
-      error = textAt(game._sgStart(seed, 0));
+      if (recording)
+        note('The recording ' + name + ' cannot be replayed: ' + error + '. The title plays instead.',
+             {stay: true, key: 'recording'});
+      else if (resume)
+        note('The game you left cannot be resumed: ' + error + '. The title plays instead.',
+             {stay: true, key: 'resume'});
+      else
+        note('That practice cannot start: ' + error + '.', {stay: true, key: 'practice'});
+      error = textAt(game._sgStart(seed, 0, 0, 0, 0, 0));
       if (error) return note('The game could not start: ' + error, {stay: true});
     } else if (recording) {
       note('Replaying ' + name + '. Take over (Escape) to play on from any frame.',
            {key: 'recording'});
+    } else if (practise) {
+      note('Practice: stage ' + practise.stage + ', ' + ['Easy', 'Normal', 'Hard'][practise.level] +
+           '. It plays on a save file of its own: your saved game is not touched.',
+           {key: 'practice'});
     }
     running = true;
     replaying = game._sgReplaying() === 1;
+    practice = game._sgPractice() === 1;
+    $('leave-practice').hidden = !practice;
+    if (!replaying) game._sgEnableRewind(rewindSeconds());
+    applySpeed();
+    pauseShown = -1;
+    showPause();
     showReplaying();
   }
 
@@ -818,6 +1214,7 @@
       replaying = false;
       showReplaying();
     }
+    showPause();
     if ((shown & 31) === 0)
       holdScreen(buttonsShown() && !document.hidden && game._sgGameState() >= 0);
     if (result < 0) return closed();
@@ -934,6 +1331,15 @@
     check: (text, everyFrame = false) =>
         JSON.parse(withText(text, (at) => textAt(game._sgCheck(at, everyFrame ? 1 : 0)))),
     benchPlayFrames: (frames) => game._sgBenchPlayFrames(frames),
+    // The time tools: a slot's state file as kept in IndexedDB (base64, null when none), a
+    // state file loaded from base64 into a slot (-1: none; the refusal, or ''), the pause.
+    storedState: (slot) => stateStore('readonly', (store) => store.get(slot)).then(
+        (record) => (record ? toBase64(record.state) : null)),
+    loadState: (slot, text) =>
+        withBytes(fromBase64(text), (at, n) => textAt(game._sgLoadState(slot, at, n))),
+    paused: () => (game && running ? game._sgPaused() : 0),
+    practice: () => practice,
+    keptResume: () => setting(resumeStateKey),
     // Milliseconds for showing one frame (conversion and putImageData), over n frames.
     timeShowing: (n) => {
       const began = performance.now();
@@ -995,7 +1401,15 @@
     return recordingFromAddress();
   }).then(([recording, name]) => {
     holdTheGame(() => {
-      start(recording, name);
+      // A game left in a stage resumes, unless a recording is to be replayed.
+      const resume = recording ? null : takeResume();
+      if (resume && resume.unreadable) {
+        note('The game you left cannot be resumed: what was kept of it is unreadable. ' +
+             'The title plays instead.', {stay: true, key: 'resume'});
+        start(null, null);
+      } else {
+        start(recording, name, {resume});
+      }
       requestAnimationFrame(animationFrame);
     });
   }).catch((e) => note('SmallGame could not start in this browser: ' + e, {stay: true}));
