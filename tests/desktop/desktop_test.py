@@ -271,6 +271,11 @@ def case_options(root):
         (["--scale", "\x1b[31m"], "\\x1b[31m"),
         (["--volume", "101"], "--volume"), (["--volume", "-1"], "--volume"),
         (["--volume"], "--volume"), (["--mute=yes"], "--mute"),
+        (["--share-base", "http://x/"], "--share-base goes with --share"),
+        (["--share", ""], "--share"), (["--runs=yes"], "--runs"),
+        (["--share", home.path("missing.rec")], "missing.rec"),
+        (["--share", bad_recording], "line 4"),
+        (["--share", junk_recording], "\\x1b[2J\\x00"),
     ]
     for args, named in bad:
         r = run(*args)
