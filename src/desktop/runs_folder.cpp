@@ -202,7 +202,8 @@ std::vector<RunEntry> RunsFolder::survey() {
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code ignored;
-        if (!isRunName(name) || !it->is_regular_file(ignored)) continue;
+        // Only files of the game's own: a link is not followed out of the folder.
+        if (!isRunName(name) || it->is_symlink(ignored) || !it->is_regular_file(ignored)) continue;
         const uint64_t bytes = it->file_size(ignored);
         if (ignored) continue;
         const auto known = std::find_if(indexed.begin(), indexed.end(), [&](const RunEntry& e) {
