@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
 packages=(build-essential cmake pkg-config python3 libgtest-dev libgmock-dev libbenchmark-dev
-          libpng-dev libsdl2-dev clang libclang-rt-14-dev xvfb xdotool x11-utils openbox
+          libpng-dev zlib1g-dev libsdl2-dev clang libclang-rt-14-dev xvfb xdotool x11-utils openbox
           scdoc man-db dpkg-dev lintian desktop-file-utils appstream)
 # The browser page: Debian's emscripten builds it; chromium, its driver and Selenium test it.
 packages+=(emscripten chromium chromium-driver python3-selenium)

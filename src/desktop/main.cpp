@@ -14,6 +14,7 @@
 #include "desktop/display_guard.h"
 #include "desktop/folders.h"
 #include "desktop/options.h"
+#include "desktop/runs_keeper.h"
 #include "desktop/sdl_platform.h"
 #include "desktop/settings.h"
 #include "desktop/time_tools.h"
@@ -26,6 +27,7 @@
 #include "shell/save_dir.h"
 #include "shell/session.h"
 #include "shell/shell.h"
+#include "sim/run_link.h"
 
 namespace {
 
@@ -66,6 +68,20 @@ int main(int argc, char** argv) {
         std::printf("smallgame %s\n", SMALLGAME_VERSION);
         return 0;
     }
+    // The kept runs: listed or shared without a window.
+    if (options.listRuns) {
+        const std::string folder =
+            options.saveDir.empty() ? sg::defaultSaveFolder() : options.saveDir;
+        if (folder.empty()) {
+            std::fprintf(stderr, "smallgame: no home folder for the runs; use --save-dir\n");
+            return 1;
+        }
+        return sg::listRuns(folder + "/runs");
+    }
+    if (!options.sharePath.empty())
+        return sg::shareRun(options.sharePath, options.shareBase.empty()
+                                                   ? std::string(sg::defaultShareBase)
+                                                   : options.shareBase);
 
     // A recording is read whole before any window opens: a bad one is an error, not a game.
     std::unique_ptr<sg::Replay> replay;
@@ -191,19 +207,26 @@ int main(int argc, char** argv) {
     // a second start leaves it alone; then the window.
     if (platform.bringRunningCopyForward()) return platform.exitStatus();
     if (resumes) timeTools.resumeIfKept();
-    std::ofstream recording;
-    if (!options.recordPath.empty()) {
-        recording.open(options.recordPath, std::ios::binary | std::ios::trunc);
-        if (!recording) {
-            std::fprintf(stderr, "smallgame: cannot write the recording %s\n",
-                         options.recordPath.c_str());
-            return 1;
-        }
+    // The session is recorded into --record's file and, unless it replays or is told not
+    // to, into a new run in the runs folder: every game is kept.
+    sg::RunRecordingBuffer recordingFiles;
+    std::ostream recording(&recordingFiles);
+    if (!options.recordPath.empty() && !recordingFiles.openRecord(options.recordPath, error)) {
+        std::fprintf(stderr, "smallgame: cannot write the recording %s\n",
+                     options.recordPath.c_str());
+        return 1;
+    }
+    sg::RunsFolder runs(home + "/runs");
+    if (options.keepRuns && !replaying && !recordingFiles.openRun(runs.folder(), error))
+        std::fprintf(stderr,
+                     "smallgame: this run is not kept: cannot write in %s (%s); the "
+                     "game plays on\n",
+                     runs.folder().c_str(), error.c_str());
+    if (recordingFiles.recording()) {
         session.startRecording(recording);
-        // Rewinds and loads cut the recording back: its file is cut with it.
-        session.recorder()->truncate = [&options](uint64_t bytes) {
-            std::error_code ec;
-            std::filesystem::resize_file(options.recordPath, bytes, ec);
+        // Rewinds and loads cut the recording back: its files are cut with it.
+        session.recorder()->truncate = [&recordingFiles](uint64_t bytes) {
+            recordingFiles.truncate(bytes);
         };
     }
     if (!platform.openWindow()) return 1;
@@ -223,11 +246,13 @@ int main(int argc, char** argv) {
     int status = platform.exitStatus();
     if (replaying && session.replay()->status() != 0) status = session.replay()->status();
     const uint64_t lastHash = sg::frameHash(platform.lastFrame());
-    if (session.recorder() && !session.recorder()->finish(session.framesShown(), lastHash)) {
+    if (session.recorder()) session.recorder()->finish(session.framesShown(), lastHash);
+    if (!recordingFiles.close()) {
         std::fprintf(stderr, "smallgame: the recording %s could not be written whole\n",
                      options.recordPath.c_str());
         status = 1;
     }
+    if (!recordingFiles.runName().empty()) sg::keepRun(runs, recordingFiles.runName());
     // A resumed session shows the frame it was left at before any runs.
     if (options.printHashAtExit && (session.framesShown() > 0 || timeTools.resumed()))
         std::printf("{\"frames\":%llu,\"hash\":\"%016llx\"}\n",

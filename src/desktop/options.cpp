@@ -35,6 +35,14 @@ const char* const desktopUsage =
     "                         come back to a kept one (nor does a replay, a practice or\n"
     "                         --quit-after-frames)\n"
     "  --rewind-seconds N     how far back Backspace rewinds (default 30; 0: off)\n"
+    "  --no-runs              keep no run of this session (every game is kept in the\n"
+    "                         runs folder beside the save file: the newest 50 and each\n"
+    "                         preset's personal bests)\n"
+    "  --runs                 list the kept runs and the personal bests, and leave\n"
+    "  --share FILE           print a link to the page that plays the recording FILE\n"
+    "                         (carried in the link's fragment, never sent), and leave\n"
+    "  --share-base URL       the page the link opens (default http://127.0.0.1:8000/,\n"
+    "                         where ./play.sh --web serves it)\n"
     "  --verbose              let SDL and the sound drivers report on standard error\n"
     "  --help                 show this help\n"
     "  --version              show the version\n"
@@ -43,19 +51,26 @@ const char* const desktopUsage =
     "Time: F5 quick save, F9 quick load, Shift+F1..F4 save in slot 1..4, F1..F4 load it;\n"
     "hold Backspace (or the pad's left shoulder) to rewind, Tab (right shoulder) for four\n"
     "times the pace; F6 half pace; P or Pause pauses, '.' then shows one frame more.\n"
-    "States are kept in $XDG_DATA_HOME/smallgame/states.\n"
+    "States are kept in $XDG_DATA_HOME/smallgame/states, runs in .../smallgame/runs.\n"
     "More in its manual: man smallgame\n";
 
 bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& options,
                          std::string& error) {
     CommandLine line(argc, argv,
                      {"--help", "-h", "--version", "--fullscreen", "--print-hash-at-exit", "--mute",
-                      "--sound", "--verbose", "--no-resume"},
+                      "--sound", "--verbose", "--no-resume", "--no-runs", "--runs"},
                      {"--scale", "--save-dir", "--record", "--replay", "--max-fps", "--seed",
-                      "--quit-after-frames", "--volume", "--stage", "--level", "--rewind-seconds"});
+                      "--quit-after-frames", "--volume", "--stage", "--level", "--rewind-seconds",
+                      "--share", "--share-base"});
     for (;;) {
         const CommandLine::Item item = line.next();
-        if (item == CommandLine::Item::end) return true;
+        if (item == CommandLine::Item::end) {
+            if (!options.shareBase.empty() && options.sharePath.empty()) {
+                error = "--share-base goes with --share";
+                return false;
+            }
+            return true;
+        }
         if (item == CommandLine::Item::error) {
             error = line.error();
             return false;
@@ -79,6 +94,10 @@ bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& opti
             options.verbose = true;
         } else if (arg == "--no-resume") {
             options.resume = false;
+        } else if (arg == "--no-runs") {
+            options.keepRuns = false;
+        } else if (arg == "--runs") {
+            options.listRuns = true;
         } else if (arg == "--stage") {
             if (!readWholeNumber(value, options.stage) || options.stage < 1 || options.stage > 10) {
                 error = line.badValue("a stage from 1 to 10");
@@ -134,9 +153,11 @@ bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& opti
             error = std::string(arg) + " needs a non-empty value";
             return false;
         } else {
-            (arg == "--save-dir" ? options.saveDir
-             : arg == "--record" ? options.recordPath
-                                 : options.replayPath) = std::string(value);
+            (arg == "--save-dir"     ? options.saveDir
+             : arg == "--record"     ? options.recordPath
+             : arg == "--share"      ? options.sharePath
+             : arg == "--share-base" ? options.shareBase
+                                     : options.replayPath) = std::string(value);
         }
     }
 }

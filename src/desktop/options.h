@@ -25,6 +25,10 @@ struct DesktopOptions {
     int stage = 0;          // 1 to 10: practise that stage, apart from the save file; 0: none
     int level = 1;          // the practice's level: 0 Easy, 1 Normal, 2 Hard
     int rewindSeconds = 30; // how far back rewinding reaches
+    bool keepRuns = true;   // keep every game in <save folder>/runs
+    bool listRuns = false;  // --runs: list the kept runs and leave
+    std::string sharePath;  // --share: print a link carrying this recording and leave
+    std::string shareBase;  // --share-base: the page the link opens; empty: the default
     bool help = false;
     bool version = false;
 };

@@ -2,6 +2,7 @@
 //               [SCRIPT | -]
 // smallgame-sim --check FILE [--hashes FILE] [--write-hashes FILE] [--save-dir DIR]
 // smallgame-sim --verify FILE [--save-dir DIR]
+// (--check and --verify with --from-link: FILE holds a share link instead of a recording)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "shell/replay.h"
 #include "shell/save_dir.h"
 #include "shell/text.h"
+#include "sim/run_link.h"
 #include "sim/simulator.h"
 #include "sim/verify.h"
 
@@ -45,6 +47,8 @@ int usage(const char* error) {
         "                   balls lost and what helped (bot, set, clock, pump, state\n"
         "                   loads, rewinds, re-records, practice), straight when nothing\n"
         "                   did; exit status as --check\n"
+        "  --from-link      with --check or --verify: FILE holds a share link (smallgame\n"
+        "                   --share), whose run is replayed\n"
         "  --version        show the version\n");
     if (error) return 2;
     std::printf("\nScript commands, one a line ('#' starts a comment):\n%s\n"
@@ -70,8 +74,8 @@ bool readHashList(const std::string& path, std::vector<std::string>& hashes) {
 int main(int argc, char** argv) {
     sg::SimulatorOptions options;
     std::string scriptPath = "-", recordPath, checkPath, verifyPath, hashesPath, writeHashesPath;
-    bool haveScript = false;
-    sg::CommandLine line(argc, argv, {"--help", "-h", "--version", "--bot"},
+    bool haveScript = false, fromLink = false;
+    sg::CommandLine line(argc, argv, {"--help", "-h", "--version", "--bot", "--from-link"},
                          {"--save-dir", "--seed", "--record", "--check", "--hashes",
                           "--write-hashes", "--sound-wav", "--verify"});
     for (;;) {
@@ -91,6 +95,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--bot") {
             options.bot = true;
+        } else if (arg == "--from-link") {
+            fromLink = true;
         } else if (arg == "--save-dir") {
             options.saveDir = value;
         } else if (arg == "--record") {
@@ -120,6 +126,8 @@ int main(int argc, char** argv) {
     } else if (!hashesPath.empty()) {
         return usage("--hashes goes with --check");
     }
+    if (fromLink && verifyPath.empty() && checkPath.empty())
+        return usage("--from-link goes with --check or --verify");
 
     std::ifstream file;
     if (scriptPath != "-") {
@@ -135,7 +143,21 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    std::istream& input = scriptPath == "-" ? std::cin : file;
+    std::istream* inputStream = scriptPath == "-" ? static_cast<std::istream*>(&std::cin) : &file;
+    // A share link: the recording it carries is read as if it were the file.
+    std::istringstream fromLinkText;
+    if (fromLink) {
+        const std::string link{std::istreambuf_iterator<char>(*inputStream),
+                               std::istreambuf_iterator<char>()};
+        std::string text, why;
+        if (!sg::recordingFromRunLink(link, text, why)) {
+            std::fprintf(stderr, "smallgame-sim: %s: %s\n", scriptPath.c_str(), why.c_str());
+            return 2;
+        }
+        fromLinkText.str(std::move(text));
+        inputStream = &fromLinkText;
+    }
+    std::istream& input = *inputStream;
     std::ofstream record;
     if (!recordPath.empty()) {
         record.open(recordPath, std::ios::binary | std::ios::trunc);

@@ -2,7 +2,7 @@
 """The desktop game in a real X server (Xvfb of its own), driven with real X input (xdotool).
 
     desktop_test.py CASE      CASE: options | window | start | single | hostile | endings |
-                                    screen | close | sound | resume | time
+                                    screen | close | sound | resume | time | runs
 
 SMALLGAME and SMALLGAME_SIM name the two programs. Exits 0 on success, 1 on failure and 77
 (a skip) only when no X server can be started here at all.
@@ -271,6 +271,11 @@ def case_options(root):
         (["--scale", "\x1b[31m"], "\\x1b[31m"),
         (["--volume", "101"], "--volume"), (["--volume", "-1"], "--volume"),
         (["--volume"], "--volume"), (["--mute=yes"], "--mute"),
+        (["--share-base", "http://x/"], "--share-base goes with --share"),
+        (["--share", ""], "--share"), (["--runs=yes"], "--runs"),
+        (["--share", home.path("missing.rec")], "missing.rec"),
+        (["--share", bad_recording], "line 4"),
+        (["--share", junk_recording], "\\x1b[2J\\x00"),
     ]
     for args, named in bad:
         r = run(*args)
@@ -955,10 +960,143 @@ def case_sound(root):
                   "%s: one line says the game plays silent: %r" % (driver, run.stderr))
 
 
+def runs_in(folder):
+    if not os.path.isdir(folder):
+        return []
+    return sorted(os.path.join(folder, f) for f in os.listdir(folder) if f.endswith(".sim"))
+
+
+def case_runs(root):
+    """Every game played is kept as a run that passes the simulator's --verify; a session
+    on the title alone keeps none; --runs lists the runs, --share makes a link that replays
+    to the same frame; a runs folder that cannot be written loses only the run."""
+    import json
+    import random
+    with Xvfb() as x:
+        home = Home(root, x.display)
+        runs = home.path("data", "smallgame", "runs")
+        game = Game(home, "--scale", "2", "--no-resume")
+        game.window()
+        time.sleep(0.5)
+        check(game.stop() == 0, "the title alone ends cleanly: " + game.err())
+        check(runs_in(runs) == [], "a session on the title alone keeps no run")
+
+        # START, the ball launched and a little play, then SIGTERM; --record gets it too.
+        recording = home.path("also.rec")
+        game = Game(home, "--scale", "2", "--no-resume", "--record", recording,
+                    "--print-hash-at-exit")
+        w = game.window()
+        time.sleep(0.5)
+        click(home, w, *START_AT_SCALE_2)
+        time.sleep(1.5)
+        xdotool(home, "key", "--window", w, "space")
+        time.sleep(1.0)
+        check(game.stop() == 0, "the game ends cleanly: " + game.err())
+        check(game.err() == "", "nothing said on standard error: " + game.err())
+        shown = exit_hash(game)
+        kept = runs_in(runs)
+        check(len(kept) == 1, "one run kept: %s" % kept)
+        run = kept[0]
+        check(re.fullmatch(r"\d{8}-\d{6}-\d{3}\.sim", os.path.basename(run)),
+              "the run is named by its date and time: " + run)
+        with open(run, "rb") as a, open(recording, "rb") as b:
+            check(a.read() == b.read(), "the run is the recording --record wrote")
+        check(os.path.isfile(os.path.join(runs, "index.txt")), "an index beside the runs")
+        verified = subprocess.run([SIM, "--verify", run], capture_output=True, text=True,
+                                  timeout=120)
+        check(verified.returncode == 0, "the run passes --verify: " + verified.stdout +
+              verified.stderr)
+        report = json.loads(verified.stdout)
+        check(report["verdict"] == "matches" and report["straight"] and
+              report["highestStage"] == 1 and report["finalHash"] == shown["hash"],
+              "the run is a straight game of stage 1 ending on the frame shown: %s" % report)
+
+        listed = subprocess.run([GAME, "--runs"], env=home.env, capture_output=True, text=True,
+                                timeout=60)
+        check(listed.returncode == 0, "--runs exits 0: " + listed.stderr)
+        lines = [l for l in listed.stdout.splitlines() if l.endswith(run)]
+        check(len(lines) == 1 and "stage  1" in lines[0] and "straight" in lines[0],
+              "--runs lists the run: " + listed.stdout)
+
+        # The link replays to the frame the window showed last.
+        shared = subprocess.run([GAME, "--share", run, "--share-base",
+                                 "https://example.org/play/"], env=home.env,
+                                capture_output=True, text=True, timeout=60)
+        check(shared.returncode == 0, "--share exits 0: " + shared.stderr)
+        link = shared.stdout.strip()
+        check(re.fullmatch(r"https://example\.org/play/#run=[A-Za-z0-9_-]+", link),
+              "a link with the run in its fragment: " + link[:120])
+        link_file = home.path("link.txt")
+        with open(link_file, "w") as f:
+            f.write(link + "\n")
+        checked = subprocess.run([SIM, "--check", link_file, "--from-link"],
+                                 capture_output=True, text=True, timeout=120)
+        check(checked.returncode == 0 and shown["hash"] in checked.stdout,
+              "the link replays to the same final hash: " + checked.stdout + checked.stderr)
+        default = subprocess.run([GAME, "--share", run], env=home.env, capture_output=True,
+                                 text=True, timeout=60)
+        check(default.stdout.startswith("http://127.0.0.1:8000/#run="),
+              "the default page is the one play.sh --web serves: " + default.stdout[:80])
+
+        # A recording whose link would be past what browsers open, and one that is none.
+        big = home.path("big.rec")
+        rng = random.Random(7)
+        letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"
+        with open(big, "w") as f:
+            f.write("# smallgame recording 1\nseed 1\n")
+            for _ in range(15000):
+                f.write("# " + "".join(rng.choice(letters) for _ in range(100)) + "\n")
+            f.write("frame\n")
+        refused = subprocess.run([GAME, "--share", big], env=home.env, capture_output=True,
+                                 text=True, timeout=60)
+        check(refused.returncode == 1 and refused.stdout == "" and
+              "longer than browsers open" in refused.stderr,
+              "a link too long is refused: %s %r" % (refused.returncode, refused.stderr))
+        bad = home.path("bad.rec")
+        with open(bad, "w") as f:
+            f.write("# smallgame recording 1\nfly away\n")
+        malformed = subprocess.run([GAME, "--share", bad], env=home.env, capture_output=True,
+                                   text=True, timeout=60)
+        check(malformed.returncode == 2 and "line 2" in malformed.stderr,
+              "a malformed recording makes no link: %r" % malformed.stderr)
+
+        # --no-runs keeps none.
+        game = Game(home, "--scale", "2", "--no-resume", "--no-runs")
+        w = game.window()
+        time.sleep(0.5)
+        click(home, w, *START_AT_SCALE_2)
+        time.sleep(1.0)
+        check(game.stop() == 0, "a game with --no-runs ends cleanly: " + game.err())
+        check(runs_in(runs) == kept, "--no-runs keeps no run")
+
+        # A runs folder that cannot be made: said once, the game and --record go on.
+        other = home.path("other")
+        os.makedirs(other)
+        with open(os.path.join(other, "runs"), "w") as f:
+            f.write("not a folder")
+        recording = home.path("refused.rec")
+        game = Game(home, "--scale", "2", "--save-dir", other, "--record", recording)
+        w = game.window()
+        time.sleep(0.5)
+        click(home, w, *START_AT_SCALE_2)
+        time.sleep(1.0)
+        check(game.stop() == 0, "the game plays on without its run: " + game.err())
+        said = game.err().splitlines()
+        check(len(said) == 1 and "this run is not kept" in said[0],
+              "one line says the run is not kept: %r" % game.err())
+        code, out = recording_check(recording)
+        check(code == 0, "--record's file is whole: " + out)
+
+        empty = subprocess.run([GAME, "--runs", "--save-dir", home.path("nothing")],
+                               env=home.env, capture_output=True, text=True, timeout=60)
+        check(empty.returncode == 0 and "No runs kept yet" in empty.stdout,
+              "an empty list says so: %r" % empty.stdout)
+
+
 CASES = {"options": case_options, "window": case_window, "start": case_start,
          "single": case_single, "hostile": case_hostile, "endings": case_endings,
          "screen": case_screen, "close": case_close, "sound": case_sound,
-         "resume": case_resume, "time": case_time}
+         "resume": case_resume, "time": case_time, "runs": case_runs}
 
 
 def run_case(cases, doc, prefix):

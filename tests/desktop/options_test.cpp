@@ -13,7 +13,8 @@ namespace {
 
 auto fields(const DesktopOptions& o) {
     return std::tie(o.scale, o.fullscreen, o.saveDir, o.recordPath, o.replayPath, o.maxFps, o.seed,
-                    o.quitAfterFrames, o.printHashAtExit, o.sound, o.volume, o.verbose);
+                    o.quitAfterFrames, o.printHashAtExit, o.sound, o.volume, o.verbose, o.keepRuns,
+                    o.listRuns, o.sharePath, o.shareBase);
 }
 
 TEST(DesktopOptions, AValueFollowsItsNameAfterASpaceOrAnEqualsSign) {
@@ -40,6 +41,9 @@ TEST(DesktopOptions, AValueFollowsItsNameAfterASpaceOrAnEqualsSign) {
              o.saveDir = "/a=b", o.recordPath = "x.rec", o.replayPath = "y=z.rec",
              o.fullscreen = true;
          }},
+        {{"--no-runs", "--runs"}, [](O& o) { o.keepRuns = false, o.listRuns = true; }},
+        {{"--share", "a.sim", "--share-base=https://x.org/#y"},
+         [](O& o) { o.sharePath = "a.sim", o.shareBase = "https://x.org/#y"; }},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"smallgame"};

@@ -1,0 +1,103 @@
+// The kept runs: every game played on the desktop, recorded into <save folder>/runs as it is
+// played, and what each achieved in a small index beside them, so that the listing and the
+// pruning never replay them all.
+//
+// A run's file is named by the moment it began, in UTC, so that names sort by age:
+// YYYYMMDD-HHMMSS-mmm.sim (mmm the milliseconds). The index, runs/index.txt, is a text file:
+//
+//   # smallgame runs 1
+//   NAME BYTES VERDICT FRAMES PLAY_MS PRESETS HIGHEST CLEARED ENDINGS FINAL BEST STRAIGHT
+//
+// one line a run, the fields apart by one space: the run's file name and its length in bytes
+// when it was summed up (a file of another length is summed up again), the verdict of
+// `smallgame-sim --verify` (matches, differs, cut, no-final-hash, stopped, malformed), frames,
+// play time in milliseconds, the presets played joined by '+' ('-' for none), the highest
+// stage reached, stages cleared, endings, the final and the best score, and "straight" or
+// "helped". The index is outside input: a line that is not exactly so is dropped, and its
+// run summed up again from its file; an index without its first line is rebuilt whole.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sg {
+
+struct RunEntry {
+    std::string name; // the file's name in the runs folder
+    uint64_t bytes = 0;
+    std::string verdict = "malformed";
+    uint64_t frames = 0;
+    uint64_t playTimeMs = 0;
+    std::string presets = "-";
+    int highestStage = 0;
+    uint64_t stagesCleared = 0;
+    uint64_t endings = 0;
+    int finalScore = 0;
+    int bestScore = 0;
+    bool straight = false;
+
+    // A game was begun in it: a frame of play was run or a stage set up.
+    bool played() const { return presets != "-" || highestStage != 0; }
+    bool operator==(const RunEntry&) const = default;
+};
+
+// Kept whatever their age: the newest runs, and each preset's personal bests.
+constexpr size_t keptRunCount = 50;
+constexpr const char* runIndexName = "index.txt";
+constexpr std::string_view runIndexHeader = "# smallgame runs 1";
+// An index larger than this is not read (a runs folder holds some fifty lines of it).
+constexpr size_t runIndexByteLimit = 1u << 20;
+
+// YYYYMMDD-HHMMSS-mmm.sim, every digit in place.
+bool isRunName(std::string_view name);
+// The name for a run begun at `when` (UTC) and `ms` milliseconds.
+std::string runName(std::time_t when, int ms);
+
+// The index's text, and its lines read back (a line that is not exactly right is left out,
+// as is a second line for the same name; nothing at all without the header).
+std::string runIndexText(const std::vector<RunEntry>& entries);
+std::vector<RunEntry> readRunIndex(std::string_view text);
+
+// What a recording achieved, by replaying it as `smallgame-sim --verify` does.
+RunEntry summariseRun(std::string name, std::string_view recording);
+
+// A preset's personal bests among the runs that replay to their final hash and played one
+// preset; helped runs compete apart from straight ones ("normal" and "normal, helped").
+struct RunBests {
+    std::string category;
+    std::optional<size_t> furthest, highestScore, fastestEnding; // into the runs' list
+};
+std::vector<RunBests> personalBests(const std::vector<RunEntry>& runs);
+
+class RunsFolder {
+  public:
+    explicit RunsFolder(std::string folder) : folder_(std::move(folder)) {}
+    const std::string& folder() const { return folder_; }
+    std::string path(std::string_view name) const { return folder_ + "/" + std::string(name); }
+
+    // The runs in the folder, newest first: the index's lines for the files that are there
+    // at the length noted, and every other run summed up from its file. The index is written
+    // again when it changed (quietly: it is only a cache).
+    std::vector<RunEntry> survey();
+    // Keeps the newest keptRunCount runs and the personal bests; removes the other files.
+    // Returns the runs kept, newest first.
+    std::vector<RunEntry> prune(std::vector<RunEntry> runs);
+    // Writes the index for these runs.
+    bool writeIndex(const std::vector<RunEntry>& runs) const;
+
+  private:
+    std::string folder_;
+};
+
+// The listing `smallgame --runs` prints: one line a run, newest first, then the bests.
+std::string runsListing(const RunsFolder& folder, const std::vector<RunEntry>& runs);
+// The date and time a run's name holds, in local time ("2026-12-14 09:06").
+std::string runDate(std::string_view name);
+// A time as m:ss.
+std::string minutesAndSeconds(uint64_t ms);
+
+} // namespace sg
