@@ -19,6 +19,7 @@
 #include "desktop/settings.h"
 #include "desktop/time_tools.h"
 #include "game/game.h"
+#include "links/run_link.h"
 #include "png/png.h"
 #include "shell/frame_hash.h"
 #include "shell/memory_save_store.h"
@@ -27,7 +28,6 @@
 #include "shell/save_dir.h"
 #include "shell/session.h"
 #include "shell/shell.h"
-#include "sim/run_link.h"
 
 namespace {
 

@@ -8,9 +8,10 @@
 #include <iterator>
 #include <map>
 
+#include "shell/memory_platform.h"
 #include "shell/memory_save_store.h"
-#include "sim/simulator.h"
-#include "sim/verify.h"
+#include "shell/session.h"
+#include "shell/verify.h"
 
 namespace sg {
 
@@ -137,11 +138,10 @@ std::vector<RunEntry> readRunIndex(std::string_view text) {
 }
 
 RunEntry summariseRun(std::string name, std::string_view recording) {
-    MemorySaveStore store;
-    SimulatorOptions options;
-    options.saveStore = &store;
-    Simulator sim(options);
-    const RunReport report = verifyRun(sim, recording);
+    MemoryPlatform platform;
+    Session session(platform, std::make_unique<MemorySaveStore>(), 1);
+    session.startUp(frontEndDevice("SmallGame,runs"));
+    const RunReport report = verifyRun(session, recording);
     RunEntry e;
     e.name = std::move(name);
     e.bytes = recording.size();

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "links/run_link.h"
 #include "shell/replay.h"
-#include "sim/run_link.h"
 
 namespace sg {
 

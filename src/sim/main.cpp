@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "links/run_link.h"
 #include "shell/command_line.h"
 #include "shell/replay.h"
 #include "shell/save_dir.h"
 #include "shell/text.h"
-#include "sim/run_link.h"
+#include "shell/verify.h"
 #include "sim/simulator.h"
-#include "sim/verify.h"
 
 namespace {
 
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
             if (input.bad()) {
                 report.error = "the recording could not be read to its end";
             } else {
-                report = sg::verifyRun(sim, text);
+                report = sg::verifyRun(sim.session(), text);
             }
             if (!report.error.empty())
                 std::fprintf(stderr, "smallgame-sim: %s: %s\n", verifyPath.c_str(),

@@ -65,6 +65,7 @@ class Simulator {
     // input on one simulator this way; a simulator that records or mixes sound cannot.
     void restart();
 
+    Session& session() { return *session_; }
     Game& game() { return session_->game(); }
     Shell& shell() { return session_->shell(); }
     ScriptRunner& runner() { return session_->runner(); }

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "sim/run_link.h"
+#include "links/run_link.h"
 #include "support/save_store_fake.h"
 #include "support/sim_process.h"
 

@@ -10,7 +10,7 @@
 
 namespace sg {
 
-class Simulator;
+class Session;
 
 // What helped a run along. A run with none of these is a straight run.
 struct RunHelps {
@@ -52,7 +52,7 @@ struct RunReport {
 
 // Replays the recording `text` on `sim` (made without the bot and without recording) and
 // says what the run achieved.
-RunReport verifyRun(Simulator& sim, std::string_view text);
+RunReport verifyRun(Session& session, std::string_view text);
 
 // The report as one line of JSON (without its line break).
 std::string runReportJson(const RunReport& report);

@@ -1,12 +1,14 @@
-#include "sim/verify.h"
+#include "shell/verify.h"
 
 #include <algorithm>
 #include <charconv>
 #include <ostream>
 #include <sstream>
 
+#include "shell/frame_hash.h"
+#include "shell/session.h"
 #include "shell/text.h"
-#include "sim/simulator.h"
+#include "stages/score.h"
 
 namespace sg {
 
@@ -79,7 +81,7 @@ uint64_t stateLoadLines(std::string_view text) {
 
 } // namespace
 
-RunReport verifyRun(Simulator& sim, std::string_view text) {
+RunReport verifyRun(Session& sim, std::string_view text) {
     RunReport report;
     Replay replay;
     {
@@ -140,7 +142,7 @@ RunReport verifyRun(Simulator& sim, std::string_view text) {
     runner.beforeFrame = simBefore;
     runner.afterFrame = simAfter;
 
-    report.frames = sim.framesRun();
+    report.frames = sim.framesShown();
     report.finalHash = frameHash(sim.game().backBuffer);
     const ReplayEnd end = replayEnd(replay, report.finalHash);
     report.verdict = verdictName(end);

@@ -1,4 +1,4 @@
-#include "sim/run_link.h"
+#include "links/run_link.h"
 
 #include <zlib.h>
 
