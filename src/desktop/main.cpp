@@ -168,7 +168,9 @@ int main(int argc, char** argv) {
         settingsLost = true;
     };
     // The time keys, and the states they keep beside the save file.
-    const std::string home = options.saveDir.empty() ? sg::defaultSaveFolder() : options.saveDir;
+    // The player's folder, even during a replay (whose save file is a temporary folder's).
+    std::string home = options.saveDir.empty() ? sg::defaultSaveFolder() : options.saveDir;
+    if (home.empty()) home = saveFolder;
     sg::DesktopTimeTools timeTools(session, platform, home + "/states");
     platform.onTimeKey = [&timeTools](sg::TimeKey key, bool down, int slot) {
         timeTools.key(key, down, slot);
