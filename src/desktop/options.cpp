@@ -44,6 +44,9 @@ const char* const desktopUsage =
     "hold Backspace (or the pad's left shoulder) to rewind, Tab (right shoulder) for four\n"
     "times the pace; F6 half pace; P or Pause pauses, '.' then shows one frame more.\n"
     "States are kept in $XDG_DATA_HOME/smallgame/states.\n"
+    "Replay: Space or P pauses, '[' and ']' slower and faster (1/2 to 8 times), Left and\n"
+    "Right 5 s back and on, Home and End, ',' and '.' a frame back and on; T or Escape\n"
+    "takes over from the frame shown (with --record, the new run begins with its input).\n"
     "More in its manual: man smallgame\n";
 
 bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& options,
