@@ -14,6 +14,8 @@
 #include "shell/frame_hash.h"
 #include "shell/memory_platform.h"
 #include "shell/replay.h"
+#include "shell/script.h"
+#include "shell/script_runner.h"
 #include "shell/session.h"
 #include "support/save_store_fake.h"
 #include "support/sim_process.h"
@@ -194,6 +196,53 @@ TEST(Viewer, SeeksAcrossNamedSnapshotsAndTheirRestores) {
     EXPECT_EQ(v.session->replayFrames(), 2901u);
     for (const uint64_t frame : {2900u, 1700u, 2450u, 1200u, 2800u, 702u, 1601u, 2401u, 2200u, 5u})
         ASSERT_EQ(v.session->seekTo(frame) ? v.hash() : 0, expected[frame - 1]) << frame;
+}
+
+// The script's clock and the pumps it drives, and a state line, come back with a keyframe
+// too: the frames a pump runs hang on the clock and the last frame's tick.
+TEST(Viewer, SeeksThroughPumpsAndStateLines) {
+    std::string state;
+    {
+        MemoryPlatform platform;
+        Session other(platform, std::make_unique<MemorySaveStore>(), 5);
+        other.startUp(frontEndDevice("Test,Viewer"));
+        std::ostringstream out, err;
+        ASSERT_EQ(runScriptLine(other.runner(), "frame 40", 1, out, err), 0);
+        ASSERT_EQ(runScriptLine(other.runner(), "tap 121 231", 2, out, err), 0);
+        ASSERT_EQ(runScriptLine(other.runner(), "frame 300", 3, out, err), 0);
+        Command c;
+        c.verb = Verb::state;
+        c.stateBytes = other.saveState(-1);
+        state = formatCommand(c);
+    }
+    std::string text = "# smallgame recording 1\nseed 3\nframe\ntap 121 231\n";
+    // Left held and let go about every frame: where the paddle goes hangs on which frames come
+    // between.
+    for (int i = 0; i < 8000; ++i) {
+        text += "clock " + std::to_string(i * 7) + "\npump\npump\n";
+        if (i % 3 == 0) text += i % 6 == 0 ? "keydown 37\n" : "keyup 37\n";
+    }
+    text += state + "\nkeydown 38\nframe 1500\n";
+    std::vector<uint64_t> expected;
+    std::vector<uint32_t> clocks; // the script's clock after each frame
+    {
+        Viewer straight(loadReplay(text));
+        ScriptRunner& runner = straight.session->runner();
+        runner.frameHashes = &expected;
+        runner.afterFrame = [&](int32_t, int32_t) { clocks.push_back(runner.clock); };
+        straight.playOn(100'000);
+    }
+    // The pumps ran a frame when one was due: enough of them for keyframes among them.
+    ASSERT_GE(expected.size(), 1500 + 2 * Session::firstKeyframeSpacing);
+    Viewer v(loadReplay(text));
+    ASSERT_TRUE(v.session->prepareSeeking(1'000'000));
+    EXPECT_EQ(v.session->replayFrames(), expected.size());
+    const uint64_t pumped = expected.size() - 1500; // the frames before the state line
+    for (const uint64_t frame : {pumped + 900, pumped / 2, pumped, pumped + 1, uint64_t{1},
+                                 pumped - 1, uint64_t{1001}, uint64_t{2002}, expected.size()}) {
+        ASSERT_EQ(v.session->seekTo(frame) ? v.hash() : 0, expected[frame - 1]) << frame;
+        EXPECT_EQ(v.session->runner().clock, clocks[frame - 1]) << frame;
+    }
 }
 
 // A recording's lines that change the game, frames run together: what a recorder writes.
