@@ -74,8 +74,8 @@ void ScriptRunner::clearSnapshots() {
 void ScriptRunner::restore(const Snapshot& snapshot) {
     restoreSnapshot(snapshot, shell_.game, *mirror_);
     clock = snapshot.clock;
-    // The display shows the frame put back.
-    presentFrame(shell_);
+    // The display shows the frame put back (unless frames run unseen).
+    if (!quiet) presentFrame(shell_);
 }
 
 int ScriptRunner::snapshotCommand(const Command& c, std::ostream& err, std::string_view where) {
