@@ -2,62 +2,27 @@
 
 #include <zlib.h>
 
+#include <vector>
+
+#include "shell/text.h"
+
 namespace sg {
 
 namespace {
-
-constexpr char base64UrlDigits[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-
-int base64UrlValue(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '-') return 62;
-    if (c == '_') return 63;
-    return -1;
-}
 
 constexpr std::string_view linkKey = "#run=";
 
 } // namespace
 
 std::string base64Url(std::string_view bytes) {
-    std::string out;
-    out.reserve((bytes.size() * 4 + 2) / 3);
-    uint32_t bits = 0;
-    int held = 0;
-    for (const char c : bytes) {
-        bits = (bits << 8) | static_cast<uint8_t>(c);
-        held += 8;
-        while (held >= 6) {
-            held -= 6;
-            out += base64UrlDigits[(bits >> held) & 63];
-        }
-    }
-    if (held > 0) out += base64UrlDigits[(bits << (6 - held)) & 63];
-    return out;
+    return base64UrlEncode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 bool fromBase64Url(std::string_view text, std::string& bytes) {
-    // Without padding a whole text leaves 0, 2 or 3 digits over: one alone holds no byte.
-    if (text.size() % 4 == 1) return false;
-    bytes.clear();
-    bytes.reserve(text.size() * 3 / 4);
-    uint32_t bits = 0;
-    int held = 0;
-    for (const char c : text) {
-        const int value = base64UrlValue(c);
-        if (value < 0) return false;
-        bits = (bits << 6) | static_cast<uint32_t>(value);
-        held += 6;
-        if (held >= 8) {
-            held -= 8;
-            bytes += static_cast<char>((bits >> held) & 0xff);
-        }
-    }
-    // The bits left over pad the last digit: a writer leaves them clear.
-    return (bits & ((1u << held) - 1)) == 0;
+    std::vector<uint8_t> out;
+    if (!base64UrlDecode(text, out)) return false;
+    bytes.assign(out.begin(), out.end());
+    return true;
 }
 
 std::string deflateRaw(std::string_view bytes) {

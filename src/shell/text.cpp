@@ -148,54 +148,81 @@ namespace {
 
 constexpr char base64Alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char base64UrlAlphabet[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
-int base64Value(char c) {
+int base64Value(char c, const char* alphabet) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
     if (c >= 'a' && c <= 'z') return c - 'a' + 26;
     if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
+    if (c == alphabet[62]) return 62;
+    if (c == alphabet[63]) return 63;
     return -1;
+}
+
+// The bytes six bits a digit, the last digit's spare bits clear; padded to whole groups of
+// four with '=' when asked.
+std::string encode(const uint8_t* bytes, size_t size, const char* alphabet, bool padded) {
+    std::string text;
+    text.reserve((size + 2) / 3 * 4);
+    uint32_t bits = 0;
+    int held = 0;
+    for (size_t i = 0; i < size; ++i) {
+        bits = (bits << 8) | bytes[i];
+        held += 8;
+        while (held >= 6) {
+            held -= 6;
+            text += alphabet[(bits >> held) & 63];
+        }
+    }
+    if (held > 0) text += alphabet[(bits << (6 - held)) & 63];
+    while (padded && text.size() % 4 != 0) text += '=';
+    return text;
+}
+
+// The one way of writing the bytes only: digits of the alphabet, whole groups with exactly
+// the padding they need when padded, and the last digit's spare bits clear.
+bool decode(std::string_view text, std::vector<uint8_t>& out, const char* alphabet, bool padded) {
+    if (padded) {
+        if (text.size() % 4 != 0) return false;
+        size_t digits = text.size();
+        while (digits > 0 && text.size() - digits < 2 && text[digits - 1] == '=') --digits;
+        if ((4 - digits % 4) % 4 != text.size() - digits) return false;
+        text = text.substr(0, digits);
+    }
+    // A whole text leaves 0, 2 or 3 digits over: one alone holds no byte.
+    if (text.size() % 4 == 1) return false;
+    uint32_t bits = 0;
+    int held = 0;
+    for (const char c : text) {
+        const int value = base64Value(c, alphabet);
+        if (value < 0) return false;
+        bits = (bits << 6) | static_cast<uint32_t>(value);
+        held += 6;
+        if (held >= 8) {
+            held -= 8;
+            out.push_back(static_cast<uint8_t>((bits >> held) & 0xff));
+        }
+    }
+    return (bits & ((1u << held) - 1)) == 0;
 }
 
 } // namespace
 
 std::string base64Encode(const uint8_t* bytes, size_t size) {
-    std::string text;
-    text.reserve((size + 2) / 3 * 4);
-    for (size_t i = 0; i < size; i += 3) {
-        const size_t n = size - i < 3 ? size - i : 3;
-        uint32_t group = uint32_t{bytes[i]} << 16;
-        if (n > 1) group |= uint32_t{bytes[i + 1]} << 8;
-        if (n > 2) group |= bytes[i + 2];
-        text += base64Alphabet[group >> 18 & 63];
-        text += base64Alphabet[group >> 12 & 63];
-        text += n > 1 ? base64Alphabet[group >> 6 & 63] : '=';
-        text += n > 2 ? base64Alphabet[group & 63] : '=';
-    }
-    return text;
+    return encode(bytes, size, base64Alphabet, true);
 }
 
 bool base64Decode(std::string_view text, std::vector<uint8_t>& out) {
-    if (text.size() % 4 != 0) return false;
-    for (size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        const int padding = !last ? 0 : text[i + 3] != '=' ? 0 : text[i + 2] != '=' ? 1 : 2;
-        uint32_t group = 0;
-        for (int k = 0; k < 4 - padding; ++k) {
-            const int v = base64Value(text[i + k]);
-            if (v < 0) return false;
-            group = group << 6 | static_cast<uint32_t>(v);
-        }
-        group <<= 6 * padding;
-        // Bits past the last byte are zero in the one way of writing the bytes.
-        if ((padding == 1 && (group & 0xff) != 0) || (padding == 2 && (group & 0xffff) != 0))
-            return false;
-        out.push_back(static_cast<uint8_t>(group >> 16));
-        if (padding < 2) out.push_back(static_cast<uint8_t>(group >> 8));
-        if (padding < 1) out.push_back(static_cast<uint8_t>(group));
-    }
-    return true;
+    return decode(text, out, base64Alphabet, true);
+}
+
+std::string base64UrlEncode(const uint8_t* bytes, size_t size) {
+    return encode(bytes, size, base64UrlAlphabet, false);
+}
+
+bool base64UrlDecode(std::string_view text, std::vector<uint8_t>& out) {
+    return decode(text, out, base64UrlAlphabet, false);
 }
 
 } // namespace sg

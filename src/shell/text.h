@@ -38,5 +38,8 @@ std::string base64Encode(const uint8_t* bytes, size_t size);
 // Base64 text back to bytes, appended to out. Only the padded form, with nothing but the
 // alphabet in it and no bits past the last byte, reads: false for anything else.
 bool base64Decode(std::string_view text, std::vector<uint8_t>& out);
+// The same in base64url (RFC 4648 section 5: '-' and '_'), without padding, as links carry it.
+std::string base64UrlEncode(const uint8_t* bytes, size_t size);
+bool base64UrlDecode(std::string_view text, std::vector<uint8_t>& out);
 
 } // namespace sg
