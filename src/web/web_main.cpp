@@ -26,6 +26,7 @@
 #include "shell/script_runner.h"
 #include "shell/session.h"
 #include "shell/shell.h"
+#include "shell/verify.h"
 #include "sound/cues.h"
 #include "sound/sounds.h"
 #include "sound/synth.h"
@@ -162,8 +163,9 @@ EMSCRIPTEN_KEEPALIVE const char* sgStart(uint32_t seed, const char* recordingTex
             pageCues[pageCueCount++] = {static_cast<int32_t>(cues.cue[i].sound), cues.cue[i].level,
                                         static_cast<int32_t>(pageCueMs)};
         // The frames of one animation frame come this far apart at the game's own pace.
-        pageCueMs +=
-            static_cast<uint32_t>(frameGap(game.state.frameInterval, raw->core->frameCap()));
+        const uint64_t gap = frameGap(game.state.frameInterval, raw->core->frameCap());
+        pageCueMs += static_cast<uint32_t>(gap);
+        raw->playTimeMs += gap;
     };
     if (practice && !resuming && !s->core->startPractice(practiceStage, practiceLevel))
         return handOut("the practice of stage " + std::to_string(practiceStage) +
@@ -239,6 +241,24 @@ EMSCRIPTEN_KEEPALIVE int sgGameState() {
 
 EMSCRIPTEN_KEEPALIVE int sgBallLaunched() {
     return session ? session->core->game().state.ballLaunched : 0;
+}
+
+// What the viewer shows beside the picture: the stage played (1 to 10, 0 before the first),
+// the score, and the play time so far in milliseconds, each frame as long as it was shown.
+EMSCRIPTEN_KEEPALIVE int sgStage() {
+    if (!session) return 0;
+    const int32_t code = session->core->game().state.currentStage;
+    return isSetupCode(code) ? stageOfSetupCode(code) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int sgScore() {
+    if (!session) return 0;
+    const int32_t* d = session->core->game().state.scoreDigits;
+    return d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3];
+}
+
+EMSCRIPTEN_KEEPALIVE double sgPlayTimeMs() {
+    return session ? static_cast<double>(session->playTimeMs) : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const uint32_t* sgPixels() {
@@ -369,6 +389,23 @@ EMSCRIPTEN_KEEPALIVE void sgAdvanceFrame() {
 // Whether the game is a practice, on a save file of its own.
 EMSCRIPTEN_KEEPALIVE int sgPractice() {
     return session && session->practice ? 1 : 0;
+}
+
+// What a recorded run achieved, replayed on a session of its own (the page's game is not
+// touched): smallgame-sim --verify's line of JSON. The page's runs list keeps it beside the
+// run; the page calls it from a worker of its own, so that no animation frame waits for it.
+EMSCRIPTEN_KEEPALIVE const char* sgVerify(const char* recordingText) {
+    RunReport report;
+    const std::string_view text = recordingText != nullptr ? recordingText : "";
+    if (text.size() > recordingTextLimit) {
+        report.error = "it is larger than 8 MB, the most the page replays";
+        return handOut(runReportJson(report));
+    }
+    WebPlatform platform;
+    Session verifying(platform, std::make_unique<MemorySaveStore>(), 1);
+    verifying.startUp(frontEndDevice(webOemInfo));
+    report = verifyRun(verifying, text);
+    return handOut(runReportJson(report));
 }
 
 // The session so far as a recording, ending like a finished one with the frame count and
