@@ -1787,6 +1787,17 @@ def case_kept(server):
         wait_for('the deletion', lambda: len(page_runs(driver)) == 51)
         check(driver.execute_async_script('smallgame.runText(arguments[0]).then(arguments[1])',
                                           gone) is None, 'a deleted run\'s text stays')
+        # The bests' run watched on the phone: the viewer's line and its pace beside the
+        # picture, never on it.
+        driver.find_element('css selector', '#runs-list li.run:last-child [data-action="watch"]').click()
+        wait_for('the replay', lambda: driver.execute_script('return smallgame.replaying()'))
+        set_viewer_speed(driver, '8×')
+        wait_for('stage 2', lambda: driver.find_element('id', 'viewer-info').text.startswith(
+            'Stage 2'), timeout=60)
+        for shown in ['viewer-info', 'speed', 'pause', 'take-over']:
+            check(outside_picture(driver, shown), '%s is hidden or on the picture' % shown)
+        if shots:
+            driver.save_screenshot(os.path.join(shots, 'runs-viewer.png'))
         check(not console_errors(driver), 'console errors')
 
 
