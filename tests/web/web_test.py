@@ -1710,20 +1710,43 @@ def case_share(server):
 def case_import(server):
     """A run file dropped on the page lands in the runs list and plays; the same file again
     lands no second time. A desktop run (the golden replays, written natively) keeps
-    smallgame-sim --verify's verdict in the page."""
-    with browser() as driver:
-        open_page(driver, server.url)
-        for count, name in enumerate(['quit-countdown.sim', 'normal-two-stages.sim',
-                                      'quit-countdown.sim'], 1):
-            with open(os.path.join(REPLAYS, name)) as f:
+    smallgame-sim --verify's verdict in the page. The list saves a run as the very file, and
+    its Share puts the link in the list's field."""
+    downloads = tempfile.mkdtemp(prefix='smallgame-downloads-')
+    try:
+        with browser(downloads=downloads) as driver:
+            open_page(driver, server.url)
+            for count, name in enumerate(['quit-countdown.sim', 'normal-two-stages.sim',
+                                          'quit-countdown.sim'], 1):
+                with open(os.path.join(REPLAYS, name)) as f:
+                    text = f.read()
+                drop_recording(driver, 'return [arguments[1]]', name, text)
+                note_starting(driver, 'Replaying ' + name)
+                runs = summed_runs(driver, min(count, 2))
+                entry = next(r for r in runs if r['name'] == name)
+                check(entry['origin'] == 'file' and entry['summary'] == native_verify(text),
+                      '%s: %r' % (name, entry))
+            # The newest, normal-two-stages, saved from the list and shared.
+            with open(os.path.join(REPLAYS, 'normal-two-stages.sim')) as f:
                 text = f.read()
-            drop_recording(driver, 'return [arguments[1]]', name, text)
-            note_starting(driver, 'Replaying ' + name)
-            runs = summed_runs(driver, min(count, 2))
-            entry = next(r for r in runs if r['name'] == name)
-            check(entry['origin'] == 'file' and entry['summary'] == native_verify(text),
-                  '%s: %r' % (name, entry))
-        check(not console_errors(driver), 'console errors')
+            open_runs(driver)
+            item = driver.find_element('css selector', '#runs-list li.run')
+            item.find_element('css selector', '[data-action="save"]').click()
+            saved = wait_for('the download', lambda: glob.glob(
+                os.path.join(downloads, 'smallgame-%s.sim' % runs[0]['id'])), timeout=20)
+            time.sleep(0.3)
+            with open(saved[0]) as f:
+                check(f.read() == text, 'the saved file is not the run')
+            item.find_element('css selector', '[data-action="share"]').click()
+            link = wait_for('the link', lambda: driver.find_element(
+                'id', 'share-link').get_attribute('value'))
+            payload = link.split('#run=', 1)[-1]
+            check(link.startswith(server.url + '#run=') and zlib.decompress(
+                base64.urlsafe_b64decode(payload + '=' * (-len(payload) % 4)), -15) ==
+                  text.encode(), 'the list shares %r' % link[:80])
+            check(not console_errors(driver), 'console errors')
+    finally:
+        shutil.rmtree(downloads, ignore_errors=True)
 
 
 def case_kept(server):
