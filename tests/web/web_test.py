@@ -1616,6 +1616,10 @@ def case_runs(server):
         check(re.match(r'(Title|Stage \d+) · score \d+ · frame %d · \d+:\d\d$' % (before + 1), info),
               'the viewer says %r' % info)
         set_viewer_speed(driver, '8×')
+        for key, label in [('[', '4×'), (']', '8×'), (']', '8×')]:
+            press_key(driver, key)
+            check(driver.find_element('id', 'speed').text.strip() == label,
+                  '%s gives the pace %r' % (key, driver.find_element('id', 'speed').text))
         driver.find_element('id', 'pause').click()
         final = re.search(r'^# final-hash ([0-9a-f]{16})$', text, re.M).group(1)
         note = note_starting(driver, 'The replay has ended', timeout=90)

@@ -507,6 +507,12 @@
       if (down) oneFrameOn();
       return true;
     }
+    // The viewer's pace: '[' slower, ']' faster.
+    if ((key === '[' || key === ']') && replaying) {
+      event.preventDefault();
+      if (first) setViewerSpeed(viewerSpeed + (key === ']' ? 1 : -1));
+      return true;
+    }
     return false;
   }
 
@@ -882,7 +888,8 @@
   // The session's run as it stands, written whole (its summary follows from the worker).
   function keepRun() {
     if (!run || !run.played || !runsOn() || !game || !running) return Promise.resolve(false);
-    if (!run.id) [run.id, run.date] = runId(Date.now());
+    // Named after the moment the session began.
+    if (!run.id) [run.id, run.date] = runId(run.date);
     releaseRewind();
     const text = textAt(game._sgRecording());
     return storeRun({id: run.id, date: run.date, origin: run.origin, name: ''}, text);
@@ -1106,6 +1113,7 @@
   // --- The runs list ---------------------------------------------------------------------
 
   const runsPanel = $('runs');
+  const summedOnce = new Set();
   const clock = (ms) => {
     const s = Math.floor(ms / 1000);
     return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0');
@@ -1236,10 +1244,13 @@
         item.append(what, when, actions);
         list.append(item);
       }
-      // Runs written as the page went away are summed up now.
-      for (const e of entries)
-        if (!e.summary && !(run && run.id === e.id))
-          runText(e.id).then((text) => text && summarise(e.id, text));
+      // Runs written as the page went away are summed up now (once a visit: one the
+      // verifier could not sum up is not asked again).
+      for (const e of entries) {
+        if (e.summary || (run && run.id === e.id) || summedOnce.has(e.id)) continue;
+        summedOnce.add(e.id);
+        runText(e.id).then((text) => text && summarise(e.id, text));
+      }
     }, (e) => {
       $('runs-list').textContent = 'This browser keeps no runs for this page' +
           (e && e.message ? ' (' + e.message + ')' : '') + '.';
@@ -1250,11 +1261,13 @@
 
   const viewerSpeeds = [[1, 2, '½×'], [1, 1, '1×'], [2, 1, '2×'], [4, 1, '4×'], [8, 1, '8×']];
   let viewerSpeed = 1;
-  pressed($('speed'), () => {
-    viewerSpeed = (viewerSpeed + 1) % viewerSpeeds.length;
+  function setViewerSpeed(index) {
+    viewerSpeed = Math.max(0, Math.min(viewerSpeeds.length - 1, index));
     applySpeed();
     showTimeButtons();
-  });
+  }
+  // The button goes round the speeds.
+  pressed($('speed'), () => setViewerSpeed((viewerSpeed + 1) % viewerSpeeds.length));
   // Which time controls there are: a replay has its pace and the pause, no rewind or
   // states; one frame on only while paused.
   function showTimeButtons() {
@@ -1598,7 +1611,7 @@
     const frames = game._sgTakeOver();
     replaying = false;
     // From here on it is a game of the player's: kept as a run of its own.
-    if (frames >= 0) run = {id: null, date: 0, origin: 'taken over', played: false};
+    if (frames >= 0) run = {id: null, date: Date.now(), origin: 'taken over', played: false};
     showReplaying();
     if (frames >= 0)
       note('You took over the replay at frame ' + frames + ': the game is yours from here.',
@@ -1665,7 +1678,7 @@
     }
     running = true;
     replaying = game._sgReplaying() === 1;
-    if (!replaying) run = {id: null, date: 0, origin: 'played', played: false};
+    if (!replaying) run = {id: null, date: Date.now(), origin: 'played', played: false};
     lastGameState = 0;
     practice = game._sgPractice() === 1;
     $('leave-practice').hidden = !practice;
