@@ -18,7 +18,9 @@
 #include "gfx/image.h"
 #include "shell/busy_frame.h"
 #include "shell/memory_platform.h"
+#include "shell/replay.h"
 #include "shell/rewind.h"
+#include "shell/session.h"
 #include "shell/shell.h"
 #include "shell/snapshot.h"
 #include "shell/state_file.h"
@@ -288,6 +290,73 @@ void BM_Rewind30s(benchmark::State& st) {
     st.counters["largestStep"] = static_cast<double>(largest);
 }
 BENCHMARK(BM_Rewind30s)->Arg(0)->Arg(1)->Iterations(1)->ArgName("hard");
+
+// A 10-minute run: the bot playing the Normal preset for 55,000 frames (91 a second), as the
+// simulator records it.
+const std::string& tenMinuteRun() {
+    static const std::string run = [] {
+        NullStore file;
+        std::ostringstream recording, out, err;
+        SimulatorOptions options;
+        options.seed = 7;
+        options.saveStore = &file;
+        options.record = &recording;
+        Simulator sim(options);
+        sim.runLine("bot start normal", 1, out, err);
+        sim.runLine("frame 55000", 2, out, err);
+        sim.finishRecording();
+        return recording.str();
+    }();
+    return run;
+}
+
+// A viewer playing the 10-minute run, its keyframes kept by a pass through it.
+struct TenMinuteViewer {
+    MemoryPlatform platform;
+    Session session{platform, std::make_unique<NullStore>(), 1};
+    explicit TenMinuteViewer(bool prepared) {
+        auto replay = std::make_unique<Replay>();
+        std::istringstream in(tenMinuteRun());
+        std::string error;
+        replay->load(in, error);
+        session.setFrameCap(defaultMinFrameGap);
+        session.play(std::move(replay));
+        session.startUp(frontEndDevice("Bench,Viewer"));
+        if (prepared) session.prepareSeeking(1'000'000);
+    }
+};
+
+// A seek into the middle of a 10-minute run, at its slowest: to the frame before a keyframe,
+// from far away (a keyframe put back and keyframeSpacing - 1 frames run unseen).
+void BM_SeekTenMinuteRun(benchmark::State& st) {
+    TenMinuteViewer viewer(true);
+    const uint64_t middle = 27'500 / Session::firstKeyframeSpacing * Session::firstKeyframeSpacing;
+    bool far = false;
+    for (auto _ : st) {
+        viewer.session.seekTo(far ? middle - 1 : middle + Session::firstKeyframeSpacing - 1);
+        far = !far;
+        benchmark::DoNotOptimize(viewer.session.game().backBuffer);
+    }
+    st.counters["frames"] = static_cast<double>(viewer.session.replayFrames().value_or(0));
+    st.counters["keyframes"] = static_cast<double>(viewer.session.keyframeCount());
+    st.counters["keyframeBytes"] = static_cast<double>(viewer.session.keyframeBytes());
+}
+BENCHMARK(BM_SeekTenMinuteRun);
+
+// The pass through the whole 10-minute run that keeps its keyframes (a replay's start).
+void BM_PrepareSeekingTenMinuteRun(benchmark::State& st) {
+    tenMinuteRun();
+    for (auto _ : st) {
+        st.PauseTiming();
+        auto viewer = std::make_unique<TenMinuteViewer>(false);
+        st.ResumeTiming();
+        viewer->session.prepareSeeking(1'000'000);
+        st.PauseTiming();
+        viewer.reset();
+        st.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PrepareSeekingTenMinuteRun)->Iterations(3);
 
 // Passes everything to the reporter that the standard flags chose (--benchmark_format...),
 // and keeps each benchmark's CPU time per iteration (steadier than wall time on a busy

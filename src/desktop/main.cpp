@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "smallgame: %s: %s\n", options.replayPath.c_str(), error.c_str());
             return 2;
         }
+        replay->name = std::filesystem::path(options.replayPath).filename().string();
     }
 
     // A display first, before any file or folder is made: without one there is no game.
@@ -168,7 +169,9 @@ int main(int argc, char** argv) {
         settingsLost = true;
     };
     // The time keys, and the states they keep beside the save file.
-    const std::string home = options.saveDir.empty() ? sg::defaultSaveFolder() : options.saveDir;
+    // The player's folder, even during a replay (whose save file is a temporary folder's).
+    std::string home = options.saveDir.empty() ? sg::defaultSaveFolder() : options.saveDir;
+    if (home.empty()) home = saveFolder;
     sg::DesktopTimeTools timeTools(session, platform, home + "/states");
     platform.onTimeKey = [&timeTools](sg::TimeKey key, bool down, int slot) {
         timeTools.key(key, down, slot);
@@ -193,13 +196,11 @@ int main(int argc, char** argv) {
             std::printf("The game is yours from here.\n");
             std::fflush(stdout);
         });
-        // Escape takes a replay over at the frame it has reached.
-        platform.onEscape = [&session] {
-            if (!session.takeOver()) return false;
-            std::printf("You took over the replay at frame %llu: the game is yours from here.\n",
-                        static_cast<unsigned long long>(session.framesShown()));
-            std::fflush(stdout);
-            return true;
+        // Escape, or T, takes a replay over at the frame it has reached; the viewer's keys
+        // pause, change the pace and seek.
+        platform.onEscape = [&timeTools] { return timeTools.takeOver(); };
+        platform.onViewerKey = [&timeTools](sg::ViewerKey key, bool repeat) {
+            return timeTools.viewerKey(key, repeat);
         };
     }
 
@@ -231,6 +232,9 @@ int main(int argc, char** argv) {
     }
     if (!platform.openWindow()) return 1;
     session.startUp(platform.device());
+    // A replay is run through once unseen, for its keyframes and length, so that every seek
+    // is quick: a run of up to 20 minutes or so, in well under a second.
+    if (replaying) session.prepareSeeking(120'000);
     timeTools.showStatus();
     if (practice && session.startPractice(options.stage, options.level))
         std::printf("Practice: stage %d. Your own save file is not touched.\n", options.stage);

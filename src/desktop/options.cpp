@@ -42,7 +42,7 @@ const char* const desktopUsage =
     "  --share FILE           print a link to the page that plays the recording FILE\n"
     "                         (carried in the link's fragment, never sent), and leave\n"
     "  --share-base URL       the page the link opens (default http://127.0.0.1:8000/,\n"
-    "                         where ./play.sh --web serves it)\n"
+    "                         where play.sh serves the page)\n"
     "  --verbose              let SDL and the sound drivers report on standard error\n"
     "  --help                 show this help\n"
     "  --version              show the version\n"
@@ -52,6 +52,9 @@ const char* const desktopUsage =
     "hold Backspace (or the pad's left shoulder) to rewind, Tab (right shoulder) for four\n"
     "times the pace; F6 half pace; P or Pause pauses, '.' then shows one frame more.\n"
     "States are kept in $XDG_DATA_HOME/smallgame/states, runs in .../smallgame/runs.\n"
+    "Replay: Space or P pauses, '[' and ']' slower and faster (1/2 to 8 times), Left and\n"
+    "Right 5 s back and on, Home and End, ',' and '.' a frame back and on; T or Escape\n"
+    "takes over from the frame shown (with --record, the new run begins with its input).\n"
     "More in its manual: man smallgame\n";
 
 bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& options,

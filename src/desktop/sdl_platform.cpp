@@ -132,6 +132,45 @@ bool timeKeyOf(int32_t sdlKey, uint16_t modifiers, TimeKey& key, int& slot) {
     }
 }
 
+bool viewerKeyOf(int32_t sdlKey, uint16_t modifiers, ViewerKey& key) {
+    if ((modifiers & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return false;
+    switch (sdlKey) {
+    case SDLK_SPACE:
+    case SDLK_p:
+        key = ViewerKey::playPause;
+        return true;
+    case SDLK_LEFTBRACKET:
+        key = ViewerKey::slower;
+        return true;
+    case SDLK_RIGHTBRACKET:
+        key = ViewerKey::faster;
+        return true;
+    case SDLK_LEFT:
+        key = ViewerKey::back;
+        return true;
+    case SDLK_RIGHT:
+        key = ViewerKey::forward;
+        return true;
+    case SDLK_HOME:
+        key = ViewerKey::start;
+        return true;
+    case SDLK_END:
+        key = ViewerKey::end;
+        return true;
+    case SDLK_COMMA:
+        key = ViewerKey::frameBack;
+        return true;
+    case SDLK_PERIOD:
+        key = ViewerKey::frameForward;
+        return true;
+    case SDLK_t:
+        key = ViewerKey::takeOver;
+        return true;
+    default:
+        return false;
+    }
+}
+
 SdlPlatform::SdlPlatform(const DesktopOptions& options, DirectorySaveStore& saveStore)
     : options_(options), saveStore_(saveStore),
       frame_(static_cast<size_t>(screenWidth) * screenHeight, 0),
@@ -395,6 +434,17 @@ bool SdlPlatform::translate(const SDL_Event& e, Message& m) {
         const bool down = e.type == SDL_KEYDOWN;
         // A held key is let go whatever modifier came since.
         const uint16_t mod = down ? k.mod : k.mod & KMOD_SHIFT;
+        ViewerKey viewerKey{};
+        if (onViewerKey && viewerKeyOf(k.sym, k.mod, viewerKey)) {
+            if (down && onViewerKey(viewerKey, e.key.repeat != 0)) {
+                swallowedKeys_[scancode] = true;
+                return false;
+            }
+            if (!down && swallowedKeys_[scancode]) {
+                swallowedKeys_[scancode] = false;
+                return false;
+            }
+        }
         if (onTimeKey && timeKeyOf(k.sym, mod, timeKey, slot)) {
             if (down) swallowedKeys_[scancode] = true;
             if (!down && !swallowedKeys_[scancode]) return false; // pressed with a modifier

@@ -45,6 +45,24 @@ enum class TimeKey {
 // Which time key a key is, and the slot (1 to 4) of a slot key. False for every other key.
 bool timeKeyOf(int32_t sdlKey, uint16_t modifiers, TimeKey& key, int& slot);
 
+// The viewer's keys while a replay plays (live input is not the game's then, so the game's
+// own keys are free).
+enum class ViewerKey {
+    playPause,    // Space or P
+    slower,       // '[': through 8, 4, 2, 1 and 1/2 times the pace
+    faster,       // ']'
+    back,         // Left: 5 seconds back
+    forward,      // Right: 5 seconds on
+    start,        // Home
+    end,          // End
+    frameBack,    // ','
+    frameForward, // '.'
+    takeOver,     // T: the player plays on from the frame shown
+};
+
+// Which viewer key a key is. False for every other key, and with Ctrl, Alt or the logo key.
+bool viewerKeyOf(int32_t sdlKey, uint16_t modifiers, ViewerKey& key);
+
 class SdlPlatform : public Platform {
   public:
     SdlPlatform(const DesktopOptions& options, DirectorySaveStore& saveStore);
@@ -56,6 +74,9 @@ class SdlPlatform : public Platform {
 
     // Escape pressed: true when it was used up (a replay taken over), false to pass it on.
     std::function<bool()> onEscape;
+    // A viewer key pressed (repeat: held down): true when it was used up (a replay plays),
+    // false to pass it on.
+    std::function<bool(ViewerKey, bool repeat)> onViewerKey;
     // A time key pressed (down) or let go; slot for the slot keys. Without it the keys reach
     // the game like any other.
     std::function<void(TimeKey, bool down, int slot)> onTimeKey;

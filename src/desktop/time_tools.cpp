@@ -1,7 +1,10 @@
 #include "desktop/time_tools.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "shell/save_dir.h"
@@ -21,6 +24,28 @@ void say(const std::string& text) {
 
 bool inAStage(const State& s) {
     return s.gameState == statePlay || isSetupCode(s.gameState);
+}
+
+// The viewer's speeds, as times over.
+struct Speed {
+    uint32_t times, over;
+    const char* name;
+};
+constexpr Speed viewerSpeeds[] = {
+    {1, 2, "1/2"}, {1, 1, "1"}, {2, 1, "2"}, {4, 1, "4"}, {8, 1, "8"}};
+constexpr int viewerSpeedCount = static_cast<int>(std::size(viewerSpeeds));
+
+std::string minutesAndSeconds(uint64_t ms) {
+    const uint64_t s = ms / 1000;
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(s / 60),
+                  static_cast<unsigned long long>(s % 60));
+    return text;
+}
+
+int scoreOf(const State& s) {
+    return s.scoreDigits[0] * 1000 + s.scoreDigits[1] * 100 + s.scoreDigits[2] * 10 +
+           s.scoreDigits[3];
 }
 
 } // namespace
@@ -88,11 +113,125 @@ void DesktopTimeTools::key(TimeKey key, bool down, int slot) {
         if (down) load(slot);
         break;
     }
-    session_.setSpeed(fast_ ? 4 : 1, slow_ && !fast_ ? 2 : 1);
+    applySpeed();
     showStatus();
 }
 
+void DesktopTimeTools::applySpeed() {
+    if (session_.replaying()) {
+        const Speed& speed = viewerSpeeds[viewerSpeed_];
+        session_.setSpeed(speed.times, speed.over);
+        return;
+    }
+    session_.setSpeed(fast_ ? 4 : 1, slow_ && !fast_ ? 2 : 1);
+}
+
+bool DesktopTimeTools::takeOver() {
+    if (!session_.takeOver()) return false;
+    say("You took over the replay at frame " + std::to_string(session_.framesShown()) +
+        ": the game is yours from here.");
+    showStatus();
+    return true;
+}
+
+bool DesktopTimeTools::viewerKey(ViewerKey key, bool repeat) {
+    if (!session_.replaying()) return false;
+    // Held down, only the seeking keys go on.
+    const bool seeks = key == ViewerKey::back || key == ViewerKey::forward ||
+                       key == ViewerKey::frameBack || key == ViewerKey::frameForward;
+    if (repeat && !seeks) return true;
+    const uint64_t frame = session_.replayFrame();
+    // Left and Right jump 5 seconds at the pace of the frame shown.
+    const uint64_t jumpFrames = 5000 / frameGap(session_.game().state.frameInterval,
+                                                std::max<uint32_t>(session_.frameCap(), 1));
+    switch (key) {
+    case ViewerKey::playPause:
+        session_.setPaused(!session_.paused());
+        break;
+    case ViewerKey::slower:
+        viewerSpeed_ = std::max(viewerSpeed_ - 1, 0);
+        break;
+    case ViewerKey::faster:
+        viewerSpeed_ = std::min(viewerSpeed_ + 1, viewerSpeedCount - 1);
+        break;
+    case ViewerKey::back:
+        session_.seekTo(frame - std::min(frame, jumpFrames));
+        break;
+    case ViewerKey::forward:
+        session_.seekTo(frame + jumpFrames);
+        break;
+    case ViewerKey::start:
+        session_.seekTo(0);
+        break;
+    case ViewerKey::end:
+        if (session_.replayFrames()) session_.seekTo(*session_.replayFrames());
+        break;
+    case ViewerKey::frameBack:
+        session_.setPaused(true);
+        session_.stepBack();
+        break;
+    case ViewerKey::frameForward:
+        session_.setPaused(true);
+        session_.stepForward();
+        break;
+    case ViewerKey::takeOver:
+        takeOver();
+        return true;
+    }
+    applySpeed();
+    showReplayStatus(true);
+    return true;
+}
+
+std::string DesktopTimeTools::replayStatus(const Session& session) {
+    std::string line = "frame " + std::to_string(session.replayFrame());
+    const std::optional<uint64_t> frames = session.replayFrames();
+    if (frames) line += " of " + std::to_string(*frames);
+    line += ", " + minutesAndSeconds(session.replayMs());
+    if (session.replayTotalMs() != 0) line += " of " + minutesAndSeconds(session.replayTotalMs());
+    const State& s = session.game().state;
+    if (inAStage(s))
+        line += ", stage " + std::to_string(stageOfSetupCode(s.currentStage));
+    else if (s.gameState == stateEnding)
+        line += ", the ending";
+    else
+        line += ", the menus";
+    line += ", score " + std::to_string(scoreOf(s));
+    return line;
+}
+
+void DesktopTimeTools::showReplayStatus(bool now) {
+    // A title that changes every frame would keep the window manager busy: a few times a
+    // second is enough to read.
+    const uint32_t tick = platform_.tickCount();
+    if (!now && !replayTitle_.empty() && tick - replayTitleTick_ < 200) return;
+    replayTitleTick_ = tick;
+    std::string title = " SmallGame replay: " + replayStatus(session_);
+    if (session_.paused())
+        title += " (paused: Space plays on, ',' and '.' step) ";
+    else if (viewerSpeed_ != 1)
+        title += std::string(" (") + viewerSpeeds[viewerSpeed_].name + " times the pace) ";
+    else
+        title += " ";
+    replayTitle_ = title;
+    platform_.setTitle(replayTitle_.c_str());
+}
+
 void DesktopTimeTools::showStatus() {
+    if (session_.replaying()) {
+        wasReplaying_ = true;
+        showReplayStatus(false);
+        return;
+    }
+    if (wasReplaying_) {
+        // The replay is over, taken over or run out: the player's own pace from here.
+        wasReplaying_ = false;
+        viewerSpeed_ = 1;
+        session_.setPaused(false);
+        applySpeed();
+        shownTitle_ = nullptr;
+        platform_.setTitle(SdlPlatform::title);
+    }
     const char* title = SdlPlatform::title;
     if (session_.waitingForInput())
         title = " SmallGame: tap or press a key to play on ";
@@ -134,8 +273,7 @@ void DesktopTimeTools::keepIfInAStage() {
     if (!inAStage(session_.game().state) || session_.game().state.quitRequested != 0) return;
     const std::vector<uint8_t> bytes = session_.saveState(-1);
     std::string problem;
-    if (!writeFileWhole(folder_, resumeFile, bytes.data(), static_cast<int>(bytes.size()),
-                        problem))
+    if (!writeFileWhole(folder_, resumeFile, bytes.data(), static_cast<int>(bytes.size()), problem))
         std::fprintf(stderr, "smallgame: the game could not be kept for the next start (%s)\n",
                      problem.c_str());
 }

@@ -64,6 +64,13 @@ void Recorder::writeNote(std::string_view line) {
     out_.flush();
 }
 
+void Recorder::writeLines(std::string_view text, uint64_t framesShown) {
+    if (finished_) return;
+    put(text);
+    out_.flush();
+    framesWritten_ = framesShown;
+}
+
 void Recorder::cutTo(const RecorderMark& mark) {
     if (finished_ || mark.bytes > bytes_) return;
     out_.flush();

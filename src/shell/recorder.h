@@ -42,6 +42,10 @@ class Recorder {
     // A line of the recording's own (a note, "# practice stage 3"), written as it stands.
     void writeNote(std::string_view line);
 
+    // Lines of commands written as they stand (a recording's commands played again), which
+    // ran framesShown frames in all: the frames after them are counted from there.
+    void writeLines(std::string_view text, uint64_t framesShown);
+
     // The first lines: the format line, the seed and, when a save file existed, its text.
     void writeHeader(uint32_t seed, const std::vector<uint8_t>* saveBytes);
     // A command that changes the game, after framesShown frames in all: the frames run since

@@ -1,5 +1,6 @@
 #include "shell/replay.h"
 
+#include <algorithm>
 #include <charconv>
 #include <istream>
 #include <ostream>
@@ -184,6 +185,47 @@ bool Replay::advanceFrame(ScriptRunner& runner, std::ostream& out, std::ostream&
     }
     if (status_ != 0) at_ = steps_.size();
     return false;
+}
+
+void Replay::setPosition(const Position& p) {
+    at_ = std::min(p.at, steps_.size());
+    framesLeft_ = p.framesLeft;
+    inFrames_ = p.inFrames && at_ < steps_.size();
+    status_ = p.status;
+}
+
+bool Replay::restoresFrom(const Position& p) const {
+    for (size_t i = p.at; i < steps_.size(); ++i)
+        if (steps_[i].command.verb == Verb::restore) return true;
+    return false;
+}
+
+std::string Replay::commandsUpTo(const Position& p) const {
+    std::string text;
+    Command frames; // the frames not yet written
+    frames.count = 0;
+    auto writeFrames = [&] {
+        if (frames.count == 0) return;
+        text += formatCommand(frames);
+        text += '\n';
+        frames.count = 0;
+    };
+    const size_t end = std::min(p.at, steps_.size());
+    for (size_t i = 0; i < end; ++i) {
+        const Command& c = steps_[i].command;
+        if (c.verb == Verb::frame) {
+            frames.count += c.count;
+        } else if (changesTheGame(c.verb)) {
+            writeFrames();
+            text += formatCommand(c);
+            text += '\n';
+        }
+    }
+    if (p.inFrames && end < steps_.size() && steps_[end].command.verb == Verb::frame)
+        frames.count +=
+            steps_[end].command.count - std::min(p.framesLeft, steps_[end].command.count);
+    writeFrames();
+    return text;
 }
 
 uint64_t Replay::commandCount(Verb verb) const {

@@ -20,6 +20,21 @@ class Replay {
     // The most frames the whole recording may ask for; 0: each `frame` line's own limit only.
     // A front end that must never be held by a replay for long (the page) sets it.
     uint64_t framesAllowed = 0;
+    // What the run is called (its file's name), for the recording that takes it over
+    // ("# from NAME"); none when empty.
+    std::string name;
+
+    // Where the replay stands between two frames: with the game's snapshot of that moment,
+    // all a viewer needs to go back there.
+    struct Position {
+        size_t at = 0;           // the command to run next
+        uint64_t framesLeft = 0; // of the `frame N` being run
+        bool inFrames = false;
+        int status = 0;
+    };
+    Position position() const { return {at_, framesLeft_, inFrames_, status_}; }
+    // Back (or on) to a position this replay reached, or the start ({}).
+    void setPosition(const Position& p);
 
     // Reads a whole recording. On a fault returns false with the line and the word at fault
     // in error ("line 3: unknown command 'x'"). A recording begins with its header line.
@@ -47,6 +62,13 @@ class Replay {
     const std::map<std::string, std::string, std::less<>>& notes() const { return notes_; }
     // How many of the recording's commands have this verb.
     uint64_t commandCount(Verb verb) const;
+    // Whether a `restore` line comes at or after the position: from there on, the snapshots
+    // the script has named decide frames.
+    bool restoresFrom(const Position& p) const;
+    // The commands of the recording that change the game, up to the position, as a recorder
+    // writes them: comments and checks left out, frames run together, and the `frame N` being
+    // run cut to the frames already run. The recording a take-over begins with.
+    std::string commandsUpTo(const Position& p) const;
 
   private:
     struct Step {

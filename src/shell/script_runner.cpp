@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 
+#include "flow/flow.h"
 #include "shell/double_text.h"
 #include "shell/frame_hash.h"
 #include "shell/recorder.h"
@@ -73,8 +74,8 @@ void ScriptRunner::clearSnapshots() {
 void ScriptRunner::restore(const Snapshot& snapshot) {
     restoreSnapshot(snapshot, shell_.game, *mirror_);
     clock = snapshot.clock;
-    // The display shows the frame put back.
-    presentFrame(shell_);
+    // The display shows the frame put back (unless frames run unseen).
+    if (!quiet) presentFrame(shell_);
 }
 
 int ScriptRunner::snapshotCommand(const Command& c, std::ostream& err, std::string_view where) {
@@ -124,11 +125,20 @@ void ScriptRunner::record(const Command& command) {
     session_.record(command);
 }
 
+void ScriptRunner::runFrameShown() {
+    if (!quiet) {
+        runAndPresent(shell_);
+        return;
+    }
+    runFrame(shell_.game);
+    ++shell_.framesShown;
+}
+
 void ScriptRunner::runOneFrame() {
     if (beforeFrame) beforeFrame();
     const State& s = shell_.game.state;
     const int32_t stateBefore = s.gameState, launchedBefore = s.ballLaunched;
-    runAndPresent(shell_);
+    runFrameShown();
     if (afterFrame) afterFrame(stateBefore, launchedBefore);
     if (frameHashes) frameHashes->push_back(frameHash(shell_.game.backBuffer));
 }
@@ -142,7 +152,9 @@ bool ScriptRunner::pump() {
     record(c);
     const State& s = shell_.game.state;
     const int32_t stateBefore = s.gameState, launchedBefore = s.ballLaunched;
-    if (!frameTickAt(shell_, clock)) return false;
+    if (!frameDueAt(shell_, clock)) return false;
+    shell_.game.state.lastFrameTick = clock;
+    runFrameShown();
     if (Recorder* recorder = session_.recorder()) recorder->frameRunByPump();
     if (afterFrame) afterFrame(stateBefore, launchedBefore);
     if (frameHashes) frameHashes->push_back(frameHash(shell_.game.backBuffer));

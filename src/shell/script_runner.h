@@ -38,10 +38,14 @@ class ScriptRunner {
     Shell& shell() { return shell_; }
     // Forgets the named snapshots (for a simulator that starts again).
     void clearSnapshots();
+    bool holdsSnapshots() const { return !snapshots_.empty(); }
 
     uint32_t clock = 0;      // the script's tick counter, set by `clock`
     uint32_t lastSeed = 0;   // the seed the script set last, with `seed`
     uint64_t frameLimit = 0; // most frames a run may take in all; 0 is no limit
+    // While set, frames run unseen and unheard: neither presented nor handed to the shell's
+    // onFrameRun (a viewer running a replay ahead to the frame it will show).
+    bool quiet = false;
     // When set, the hash of every frame run from now on is appended here.
     std::vector<uint64_t>* frameHashes = nullptr;
     // Called before each frame the script runs (the simulator's bot acts here), and after
@@ -57,6 +61,8 @@ class ScriptRunner {
 
   private:
     void record(const Command& command);
+    // Runs the frame and, unless quiet, presents it.
+    void runFrameShown();
     int snapshotCommand(const Command& command, std::ostream& err, std::string_view where);
     // Puts the game back as snapshot holds it, the clock with it; the frame count runs on
     // (the recording and the frame limit count every frame run).

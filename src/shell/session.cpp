@@ -1,6 +1,7 @@
 #include "shell/session.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iostream>
 #include <sstream>
 #include <vector>
@@ -43,6 +44,7 @@ void Session::startRecording(std::ostream& out) {
         encodeStateFile(*scratch_, c.stateBytes);
         recorder_->write(c, shell_.framesShown);
     }
+    if (replaying_) markRecordingBase();
 }
 
 void Session::record(const Command& command) {
@@ -58,11 +60,37 @@ void Session::play(std::unique_ptr<Replay> replay, std::function<void()> onEnded
     replay_ = std::move(replay);
     replaying_ = replay_ != nullptr;
     onReplayEnded_ = std::move(onEnded);
+    // A recording begins with no snapshot named.
+    runner_.clearSnapshots();
+    keyframes_.clear();
+    keyframeSpacing_ = firstKeyframeSpacing;
+    keyframeBytes_ = 0;
+    replayStart_ = shell_.framesShown;
+    replayMs_ = replayEndMs_ = 0;
+    replayEnd_.reset();
+    recordingBase_.reset();
+    if (replaying_) markRecordingBase();
 }
 
 bool Session::takeOver() {
     if (!replaying_) return false;
     replaying_ = false;
+    if (recorder_) {
+        // The run it came from counts its own re-records: this is one more.
+        RecordingTools& tools = recorder_->tools;
+        auto noted = [this](std::string_view word) {
+            const auto note = replay_->notes().find(word);
+            uint64_t n = 0;
+            if (note != replay_->notes().end())
+                std::from_chars(note->second.data(), note->second.data() + note->second.size(), n);
+            return n;
+        };
+        tools.rerecords =
+            std::max(tools.rerecords, std::min(noted("rerecords"), UINT64_MAX - 1)) + 1;
+        tools.rewinds = std::max(tools.rewinds, noted("rewinds"));
+        tools.loads = std::max(tools.loads, noted("loads"));
+        rewriteRecording(true);
+    }
     return true;
 }
 
@@ -190,6 +218,7 @@ void Session::setRewinding(bool rewinding) {
 }
 
 bool Session::stepBack() {
+    if (replaying_) return replayFrame() > 0 && seekTo(replayFrame() - 1);
     if (rewinding_) return false;
     const bool back = popRewind();
     endRewindCut();
@@ -296,7 +325,7 @@ uint32_t Session::portMs(uint32_t gameMs) const {
 
 bool Session::runOneFrame(uint32_t gameNow) {
     if (replaying_) {
-        if (replay_->advanceFrame(runner_, std::cout, std::cerr)) return true;
+        if (replayOneFrame(std::cout, std::cerr)) return true;
         // The recording has run out: from here on the frames are the player's.
         replaying_ = false;
         if (onReplayEnded_) onReplayEnded_();

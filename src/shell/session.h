@@ -67,11 +67,48 @@ class Session {
     bool replaying() const { return replaying_; }
     // The recording being played, or played last; null when there is none.
     const Replay* replay() const { return replay_.get(); }
-    // The player takes the replay over at the frame it has reached. False when none plays.
+    // The player takes the replay over at the frame it has reached: "Take over from here".
+    // The recording, when there is one, is the replay's commands up to this frame, noted as
+    // taken over from the replay's run ("# from NAME") and counted as a re-record; the player's
+    // input follows. False when none plays.
     bool takeOver();
     // What a replay that has run out says of the frame shown last: whether it matches the
     // recording's (see replayEndNote).
     std::string replayVerdict() const;
+
+    // The viewer, while a replay plays. Frames are counted from the replay's start (0: none
+    // run yet). As the replay runs it keeps a keyframe every keyframeSpacing() frames: the
+    // game's state file (about 100 KB: the picture, run-length coded, is most of it) and the
+    // replay's position. A seek puts back the nearest keyframe at or before the frame and runs
+    // on, unseen and unheard, to it: at most keyframeSpacing() - 1 frames of under 10
+    // microseconds each. When the keyframes would take more than their budget, every other
+    // one goes and the spacing doubles, so a replay of any length keeps them within it.
+    static constexpr uint64_t firstKeyframeSpacing = 1000;
+    static constexpr size_t defaultKeyframeBudget = size_t{8} << 20;
+    uint64_t keyframeSpacing() const { return keyframeSpacing_; }
+    void setKeyframeBudget(size_t bytes) { keyframeBudget_ = bytes; }
+    uint64_t replayFrame() const { return shell_.framesShown - replayStart_; }
+    // The replay's frames in all: known once it has run to its end (see prepareSeeking), or
+    // else as the recording notes them; none when neither.
+    std::optional<uint64_t> replayFrames() const;
+    // The time of the frame shown, each frame at the gap the pacer gives it (the replay's own
+    // pace); and of the whole replay once it has run to its end (else 0).
+    uint64_t replayMs() const { return replayMs_; }
+    uint64_t replayTotalMs() const { return replayEndMs_; }
+    // Runs the replay from here to its end unseen (at most maxFrames frames), keeping its
+    // keyframes, then comes back to the frame shown: every seek is quick from then on, and the
+    // frames in all are known. True when the end was reached.
+    bool prepareSeeking(uint64_t maxFrames);
+    // Shows the replay's frame `frame` (frame 0: as it began; a frame past its end shows its
+    // last). The pace, a pause and the replay go on from there, and the recording, when there
+    // is one, holds the replay's commands up to there. False when no replay plays or the
+    // replay ends before the frame.
+    bool seekTo(uint64_t frame);
+    // One frame on, or back, at once (a replay that plays on goes on from there).
+    bool stepForward();
+    // The keyframes kept, and the bytes they take.
+    size_t keyframeCount() const { return keyframes_.size(); }
+    size_t keyframeBytes() const { return keyframeBytes_; }
 
     // The pace of play, a front end's tool that the game never sees: frames come at the
     // game's own gaps scaled by speed (4 for fast-forward, 1/2 for slow motion), or not at all
@@ -107,7 +144,8 @@ class Session {
     // Rewinding: the last `seconds` of play kept in a ring of at most `budget` bytes (none
     // until this is called). While rewinding, no frame runs: at the game's pace the frames
     // go back one by one, and the player's input waits. Letting go plays on from the frame
-    // shown, and the recording is cut back to it. stepBack goes back one frame at once.
+    // shown, and the recording is cut back to it. stepBack goes back one frame at once (in a
+    // replay, through its keyframes).
     void enableRewind(uint32_t seconds, size_t budget = RewindRing::defaultBudget);
     const RewindRing* rewindRing() const { return ring_.get(); }
     void setRewinding(bool rewinding);
@@ -136,6 +174,19 @@ class Session {
     int run();
 
   private:
+    // The viewer's (viewer.cpp). One frame of the replay, keyframes kept; false when it has
+    // run out.
+    bool replayOneFrame(std::ostream& out, std::ostream& err);
+    void keepKeyframe();
+    // Goes, unseen, to the replay's frame `target`, or as near as at most `maxFrames` frames
+    // run on go. The recording is left alone: the caller holds it back.
+    void goQuietlyTo(uint64_t target, uint64_t maxFrames);
+    // Writes the recording again from where the replay began: its commands up to the frame
+    // reached, after a note of the run taken over when takenOver.
+    void rewriteRecording(bool takenOver);
+    // Where the recording stood when the replay began, when the session was recorded then.
+    void markRecordingBase();
+
     uint32_t msUntilReplayFrame(uint32_t now) const;
     // The game's clock: the port's ticks, scaled by the speed, standing while paused.
     uint32_t gameTicks(uint32_t now);
@@ -185,6 +236,21 @@ class Session {
     bool rewound_ = false; // frames went back in this rewind
     RewindTag rewoundTo_;
     uint32_t lastRewindTick_ = 0;
+
+    // The viewer's.
+    struct Keyframe {
+        uint64_t frame = 0, ms = 0;
+        Replay::Position position;
+        bool snapshotsNamed = false; // the script held named snapshots
+        std::vector<uint8_t> state;
+    };
+    std::vector<Keyframe> keyframes_; // by frame
+    uint64_t keyframeSpacing_ = firstKeyframeSpacing;
+    size_t keyframeBudget_ = defaultKeyframeBudget, keyframeBytes_ = 0;
+    uint64_t replayStart_ = 0; // frames shown before the replay began
+    uint64_t replayMs_ = 0, replayEndMs_ = 0;
+    std::optional<uint64_t> replayEnd_; // the replay's frames in all, once run to its end
+    std::optional<RecorderMark> recordingBase_;
 };
 
 // Hands a message to the game, written down first when the session is recorded. Live input,

@@ -47,8 +47,8 @@ int usage(const char* error) {
         "                   balls lost and what helped (bot, set, clock, pump, state\n"
         "                   loads, rewinds, re-records, practice), straight when nothing\n"
         "                   did; exit status as --check\n"
-        "  --from-link      with --check or --verify: FILE holds a share link (smallgame\n"
-        "                   --share), whose run is replayed\n"
+        "  --from-link      with --check or --verify: FILE holds a share link, as the\n"
+        "                   desktop game's share option prints it, whose run is replayed\n"
         "  --version        show the version\n");
     if (error) return 2;
     std::printf("\nScript commands, one a line ('#' starts a comment):\n%s\n"

@@ -2,7 +2,8 @@
 """The desktop game in a real X server (Xvfb of its own), driven with real X input (xdotool).
 
     desktop_test.py CASE      CASE: options | window | start | single | hostile | endings |
-                                    screen | close | sound | resume | time | runs
+                                    screen | close | sound | resume | time | runs |
+                                    viewer
 
 SMALLGAME and SMALLGAME_SIM name the two programs. Exits 0 on success, 1 on failure and 77
 (a skip) only when no X server can be started here at all.
@@ -442,8 +443,8 @@ def case_window(root):
             f.write("# smallgame recording 1\nseed 7\nframe 999999999\n")
         replay = Game(Home(home.path("taker"), x.display), "--replay", endless, "--scale", "1")
         window = replay.window()
-        check(xdotool(replay.home, "getwindowname", window) ==
-              " SmallGame: press Space or Up to launch \n", "no launch hint in the title")
+        wait_for(lambda: xdotool(replay.home, "getwindowname", window)
+                 .startswith(" SmallGame replay: frame "), "the replay's frame in the title")
         time.sleep(0.5)
         xdotool(replay.home, "key", "--window", window, "Escape")
         wait_for(lambda: "You took over the replay at frame" in replay.out(), "Escape to take over")
@@ -844,6 +845,62 @@ def case_time(root):
         check(code == 0, "the recording replays to its last frame: " + said)
 
 
+def commands_up_to(text, frames):
+    """A recording's commands before its frame `frames` is shown, each with the frames run
+    before it, and the frames run in all up to there."""
+    commands, shown = [], 0
+    for line in text.splitlines():
+        if not line or line.startswith("#"):
+            continue
+        if line.split()[0] == "frame":
+            shown += int(line.split()[1]) if len(line.split()) > 1 else 1
+            if shown >= frames:
+                return commands, frames
+            continue
+        commands.append((shown, line))
+    return commands, shown
+
+
+def case_viewer(root):
+    """The viewer's keys in a replay: Space pauses, Right seeks, ',' steps a frame back, and
+    the title shows the frame, the time, the stage and the score; T takes over there, and the
+    recording made is the old run's input up to that frame, then the player's."""
+    golden = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "replays",
+                          "easy-whole-game.sim")
+    with Xvfb() as x:
+        home = Home(root, x.display)
+        recording = home.path("taken-over.rec")
+        game = Game(home, "--scale", "1", "--replay", golden, "--record", recording)
+        w = game.window()
+        title = lambda: xdotool(home, "getwindowname", w)
+        wait_for(lambda: title().startswith(" SmallGame replay: frame "), "the replay's title")
+        xdotool(home, "key", "--window", w, "space")
+        wait_for(lambda: "paused" in title(), "Space to pause: " + title())
+        xdotool(home, "key", "--window", w, "Right", "Right", "comma")
+        time.sleep(0.5)
+        shown = re.match(r" SmallGame replay: frame (\d+) of 15500, (\d+):(\d\d) of 6:42, "
+                         r"(stage \d+|the menus), score \d+ \(paused", title())
+        check(shown is not None, "the frame, time, stage and score in the title: " + title())
+        frame = int(shown.group(1))
+        check(frame > 2 * 5 * 1000 // 27, "Right seeks 5 s on each time: frame %d" % frame)
+        xdotool(home, "key", "--window", w, "t")
+        wait_for(lambda: "You took over the replay at frame %d:" % frame in game.out(),
+                 "T to take over at frame %d: %s" % (frame, game.out()))
+        time.sleep(0.5)
+        check(game.stop() == 0, "a clean end: " + game.err())
+        with open(recording) as f:
+            text = f.read()
+        with open(golden) as f:
+            old = f.read()
+        for line in ("# from easy-whole-game.sim\n", "# rerecords 1\n"):
+            check(line in text, "the recording notes %r: %s" % (line, text[:300]))
+        new_commands, _ = commands_up_to(text, frame)
+        check(new_commands[1:] == commands_up_to(old, frame)[0],
+              "the old run's input up to frame %d begins the recording: %s" % (frame, text[:600]))
+        code, said = recording_check(recording)
+        check(code == 0, "the recording replays to its last frame: " + said)
+
+
 def audio_onsets(path, rate, channels):
     """The times (seconds) at which sound begins after at least 60 ms of silence, in a raw
     file of 16-bit samples as SDL's disk driver writes them."""
@@ -1096,7 +1153,8 @@ def case_runs(root):
 CASES = {"options": case_options, "window": case_window, "start": case_start,
          "single": case_single, "hostile": case_hostile, "endings": case_endings,
          "screen": case_screen, "close": case_close, "sound": case_sound,
-         "resume": case_resume, "time": case_time, "runs": case_runs}
+         "resume": case_resume, "time": case_time, "runs": case_runs,
+         "viewer": case_viewer}
 
 
 def run_case(cases, doc, prefix):
