@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -259,6 +260,42 @@ EMSCRIPTEN_KEEPALIVE int sgScore() {
 
 EMSCRIPTEN_KEEPALIVE double sgPlayTimeMs() {
     return session ? static_cast<double>(session->playTimeMs) : 0;
+}
+
+// The viewer's seeking, while a replay plays: the frame shown counted from the replay's
+// start, the replay's frames in all (-1 while not known), the time of the frame shown and of
+// the whole replay (0 while not known), in milliseconds.
+EMSCRIPTEN_KEEPALIVE double sgReplayFrame() {
+    return session && session->core->replaying() ? static_cast<double>(session->core->replayFrame())
+                                                 : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE double sgReplayFrames() {
+    if (!session || !session->core->replaying()) return -1;
+    const std::optional<uint64_t> frames = session->core->replayFrames();
+    return frames ? static_cast<double>(*frames) : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE double sgReplayMs() {
+    return session ? static_cast<double>(session->core->replayMs()) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE double sgReplayTotalMs() {
+    return session ? static_cast<double>(session->core->replayTotalMs()) : 0;
+}
+
+// Runs the replay to its end unseen (at most `maxFrames` frames), keeping its keyframes, and
+// comes back: every seek is quick from then on. 1 when the end was reached.
+EMSCRIPTEN_KEEPALIVE int sgPrepareSeeking(double maxFrames) {
+    return session && session->core->replaying() &&
+                   session->core->prepareSeeking(static_cast<uint64_t>(maxFrames))
+               ? 1
+               : 0;
+}
+
+// Shows the replay's frame `frame`; 1 when the replay reached it.
+EMSCRIPTEN_KEEPALIVE int sgSeekTo(double frame) {
+    return session && frame >= 0 && session->core->seekTo(static_cast<uint64_t>(frame)) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const uint32_t* sgPixels() {

@@ -5,7 +5,7 @@ through Selenium, against build/web served on 127.0.0.1.
     web_test.py CASE     (load, click, touch, play, replays, recording, save, refused,
                           tabs, offline, update, sound, phone, blocked, closed, address,
                           keyboard, states, timeline, resume, controls, runs, share,
-                          import, kept)
+                          import, kept, seek)
     web_test.py measure  prints the page's figures (not a test: timings are benchmarks)
     web_test.py screens FOLDER
                          screenshots on a desktop and a phone, at rest and in play
@@ -1613,7 +1613,8 @@ def case_runs(server):
         time.sleep(0.3)
         check(frames(driver) == before + 1, 'one frame on ran more')
         info = driver.find_element('id', 'viewer-info').text
-        check(re.match(r'(Title|Stage \d+) · score \d+ · frame %d · \d+:\d\d$' % (before + 1), info),
+        check(re.match(r'(Title|Stage \d+) · score \d+ · frame %d of \d+ · \d+:\d\d / \d+:\d\d$'
+                       % (before + 1), info),
               'the viewer says %r' % info)
         set_viewer_speed(driver, '8×')
         for key, label in [('[', '4×'), (']', '8×'), (']', '8×')]:
@@ -1637,6 +1638,63 @@ def case_runs(server):
         time.sleep(1)
         check(len(page_runs(driver)) == 1, 'a game was kept with keeping turned off')
         check(not console_errors(driver), 'console errors')
+
+
+def case_seek(server):
+    """The viewer's seek bar: frames picked at random in a run of two stages, each shown at
+    once with the simulator's hash of that frame; ',' a frame back and '.' a frame on, each
+    the simulator's; taken over from a frame sought, the page's recording replays natively
+    to its last frame and begins with the old run's input."""
+    import random
+    name = 'normal-two-stages.sim'
+    path = os.path.join(REPLAYS, name)
+    with open(path) as f:
+        text = f.read()
+    folder = tempfile.mkdtemp(prefix='smallgame-seek-')
+    try:
+        hashes_path = os.path.join(folder, 'hashes')
+        subprocess.run([SIM, '--check', path, '--write-hashes', hashes_path], check=True,
+                       capture_output=True)
+        with open(hashes_path) as f:
+            hashes = f.read().split()  # frame N's hash is hashes[N - 1]
+        with browser() as driver:
+            open_page(driver, server.url)
+            drop_recording(driver, 'return [arguments[1]]', name, text)
+            note_starting(driver, 'Replaying ' + name)
+            driver.find_element('id', 'pause').click()
+            wait_for('the pause', lambda: paused(driver) == 1)
+            wait_for('the replay\'s length', lambda: driver.find_element(
+                'id', 'seek').get_attribute('max') == str(len(hashes)))
+            check(outside_picture(driver, 'seek'), 'the seek bar is hidden or on the picture')
+            rng = random.Random(21)
+            for frame in sorted(rng.sample(range(1, len(hashes) + 1), 12), key=lambda _: rng.random()):
+                driver.execute_script(
+                    'const s = document.getElementById("seek"); s.value = arguments[0];'
+                    's.dispatchEvent(new Event("input"))', frame)
+                check(page_hash(driver) == hashes[frame - 1], 'frame %d sought shows %s, the '
+                      'simulator %s' % (frame, page_hash(driver), hashes[frame - 1]))
+                check(('frame %d of %d' % (frame, len(hashes))) in
+                      driver.find_element('id', 'viewer-info').text,
+                      driver.find_element('id', 'viewer-info').text)
+            for key, step in [(',', -1), (',', -1), ('.', 1)]:
+                frame += step
+                press_key(driver, key)
+                wait_for('frame %d' % frame, lambda: page_hash(driver) == hashes[frame - 1],
+                         timeout=5)
+            driver.find_element('id', 'take-over').click()
+            wait_for('the take-over', lambda: not driver.execute_script(
+                'return smallgame.replaying()'))
+            recording = driver.execute_script('return smallgame.recording()')
+        with open(os.path.join(folder, 'taken.sim'), 'w') as f:
+            f.write(recording)
+        result = subprocess.run([SIM, '--check', os.path.join(folder, 'taken.sim')],
+                                capture_output=True, text=True)
+        check(result.returncode == 0, 'the recording taken over: %s%s'
+              % (result.stdout, result.stderr))
+        check(recording.split('\n')[2:5] == text.split('\n')[2:5],
+              'the recording taken over begins %r' % recording[:200])
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def python_link(base, text):

@@ -507,6 +507,12 @@
       if (down) oneFrameOn();
       return true;
     }
+    // The viewer's frame back: ',' (through the replay's keyframes).
+    if (key === ',' && replaying) {
+      event.preventDefault();
+      if (down) game._sgStepBack();
+      return true;
+    }
     // The viewer's pace: '[' slower, ']' faster.
     if ((key === '[' || key === ']') && replaying) {
       event.preventDefault();
@@ -1281,10 +1287,40 @@
   }
   function showViewerInfo() {
     const stageNow = game._sgStage();
+    const frame = game._sgReplayFrame(), frames = game._sgReplayFrames();
+    const total = game._sgReplayTotalMs();
     const text = (stageNow ? 'Stage ' + stageNow : 'Title') + ' · score ' + game._sgScore() +
-        ' · frame ' + game._sgFrameCount() + ' · ' + clock(game._sgPlayTimeMs());
+        ' · frame ' + frame + (frames >= 0 ? ' of ' + frames : '') + ' · ' +
+        clock(game._sgReplayMs()) + (total ? ' / ' + clock(total) : '');
     const info = $('viewer-info');
     if (info.textContent !== text) info.textContent = text;
+    if (!seekHeld) {
+      seekBar.max = String(Math.max(frames, frame, 0));
+      seekBar.value = String(Math.max(frame, 0));
+    }
+  }
+  // The seek bar: dragged or moved by its keys, the frame it names is shown at once
+  // (through the replay's keyframes); the replay goes on from there.
+  const seekBar = $('seek');
+  let seekHeld = false;
+  seekBar.addEventListener('pointerdown', () => { seekHeld = true; });
+  for (const type of ['pointerup', 'pointercancel', 'change', 'blur'])
+    seekBar.addEventListener(type, () => { seekHeld = false; });
+  seekBar.addEventListener('input', () => {
+    if (!replaying || !game) return;
+    game._sgSeekTo(Number(seekBar.value));
+    showViewerInfo();
+  });
+  // Where the replay can learn its length and keep its keyframes: it runs to its end unseen
+  // once, in a task of its own after its first frames (a fraction of a second for ten
+  // minutes of play), so that every seek is quick from then on.
+  const seekingFramesLimit = 120000;
+  function prepareSeeking() {
+    setTimeout(() => {
+      if (!replaying || !game) return;
+      game._sgPrepareSeeking(seekingFramesLimit);
+      showViewerInfo();
+    }, 100);
   }
 
   // --- Sound -----------------------------------------------------------------------------
@@ -1620,7 +1656,7 @@
   pressed(takeOverButton, takeOver);
   function showReplaying() {
     takeOverButton.hidden = !replaying;
-    $('viewer-info').hidden = !replaying;
+    $('viewer-info').hidden = $('seek').hidden = !replaying;
     showTimeButtons();
     applySpeed();
     layout();
@@ -1671,6 +1707,7 @@
     } else if (recording) {
       note('Replaying ' + name + '. Take over (Escape) to play on from any frame.',
            {key: 'recording'});
+      prepareSeeking();
     } else if (practise) {
       note('Practice: stage ' + practise.stage + ', ' + ['Easy', 'Normal', 'Hard'][practise.level] +
            '. It plays on a save file of its own: your saved game is not touched.',
