@@ -164,9 +164,8 @@ EMSCRIPTEN_KEEPALIVE const char* sgStart(uint32_t seed, const char* recordingTex
             pageCues[pageCueCount++] = {static_cast<int32_t>(cues.cue[i].sound), cues.cue[i].level,
                                         static_cast<int32_t>(pageCueMs)};
         // The frames of one animation frame come this far apart at the game's own pace.
-        const uint64_t gap = frameGap(game.state.frameInterval, raw->core->frameCap());
-        pageCueMs += static_cast<uint32_t>(gap);
-        raw->playTimeMs += gap;
+        pageCueMs +=
+            static_cast<uint32_t>(frameGap(game.state.frameInterval, raw->core->frameCap()));
     };
     if (practice && !resuming && !s->core->startPractice(practiceStage, practiceLevel))
         return handOut("the practice of stage " + std::to_string(practiceStage) +
@@ -244,8 +243,8 @@ EMSCRIPTEN_KEEPALIVE int sgBallLaunched() {
     return session ? session->core->game().state.ballLaunched : 0;
 }
 
-// What the viewer shows beside the picture: the stage played (1 to 10, 0 before the first),
-// the score, and the play time so far in milliseconds, each frame as long as it was shown.
+// What the viewer shows beside the picture: the stage played (1 to 10, 0 before the first)
+// and the score.
 EMSCRIPTEN_KEEPALIVE int sgStage() {
     if (!session) return 0;
     const int32_t code = session->core->game().state.currentStage;
@@ -256,10 +255,6 @@ EMSCRIPTEN_KEEPALIVE int sgScore() {
     if (!session) return 0;
     const int32_t* d = session->core->game().state.scoreDigits;
     return d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3];
-}
-
-EMSCRIPTEN_KEEPALIVE double sgPlayTimeMs() {
-    return session ? static_cast<double>(session->playTimeMs) : 0;
 }
 
 // The viewer's seeking, while a replay plays: the frame shown counted from the replay's

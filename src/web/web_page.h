@@ -39,8 +39,7 @@ struct PageSession {
     uint32_t since = 0; // the tick of the last animation frame
     bool started = false;
     bool running = false;
-    bool practice = false;   // on a save file of its own, which nothing keeps
-    uint64_t playTimeMs = 0; // the frames run so far, each as long as it was shown
+    bool practice = false; // on a save file of its own, which nothing keeps
     SoundPlanner planner;
 };
 // The game the page runs, when it has started one.
