@@ -1,7 +1,7 @@
 # cmake -DSOURCE=DIR -DOUTPUT=DIR -DICONS=DIR -P site.cmake
 # Puts the page's own files beside the built module in OUTPUT and writes the service worker,
 # named after a hash of every file it keeps, so that any change makes a new version.
-set(pages index.html page.js page.css manifest.webmanifest sound-worker.js)
+set(pages index.html page.js page.css manifest.webmanifest sound-worker.js runs-worker.js)
 set(icons 32 192 256 512)
 foreach(f ${pages})
   file(COPY_FILE ${SOURCE}/${f} ${OUTPUT}/${f} ONLY_IF_DIFFERENT)

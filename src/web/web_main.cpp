@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@
 #include "shell/script_runner.h"
 #include "shell/session.h"
 #include "shell/shell.h"
+#include "shell/verify.h"
 #include "sound/cues.h"
 #include "sound/sounds.h"
 #include "sound/synth.h"
@@ -241,6 +243,56 @@ EMSCRIPTEN_KEEPALIVE int sgBallLaunched() {
     return session ? session->core->game().state.ballLaunched : 0;
 }
 
+// What the viewer shows beside the picture: the stage played (1 to 10, 0 before the first)
+// and the score.
+EMSCRIPTEN_KEEPALIVE int sgStage() {
+    if (!session) return 0;
+    const int32_t code = session->core->game().state.currentStage;
+    return isSetupCode(code) ? stageOfSetupCode(code) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int sgScore() {
+    if (!session) return 0;
+    const int32_t* d = session->core->game().state.scoreDigits;
+    return d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3];
+}
+
+// The viewer's seeking, while a replay plays: the frame shown counted from the replay's
+// start, the replay's frames in all (-1 while not known), the time of the frame shown and of
+// the whole replay (0 while not known), in milliseconds.
+EMSCRIPTEN_KEEPALIVE double sgReplayFrame() {
+    return session && session->core->replaying() ? static_cast<double>(session->core->replayFrame())
+                                                 : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE double sgReplayFrames() {
+    if (!session || !session->core->replaying()) return -1;
+    const std::optional<uint64_t> frames = session->core->replayFrames();
+    return frames ? static_cast<double>(*frames) : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE double sgReplayMs() {
+    return session ? static_cast<double>(session->core->replayMs()) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE double sgReplayTotalMs() {
+    return session ? static_cast<double>(session->core->replayTotalMs()) : 0;
+}
+
+// Runs the replay to its end unseen (at most `maxFrames` frames), keeping its keyframes, and
+// comes back: every seek is quick from then on. 1 when the end was reached.
+EMSCRIPTEN_KEEPALIVE int sgPrepareSeeking(double maxFrames) {
+    return session && session->core->replaying() &&
+                   session->core->prepareSeeking(static_cast<uint64_t>(maxFrames))
+               ? 1
+               : 0;
+}
+
+// Shows the replay's frame `frame`; 1 when the replay reached it.
+EMSCRIPTEN_KEEPALIVE int sgSeekTo(double frame) {
+    return session && frame >= 0 && session->core->seekTo(static_cast<uint64_t>(frame)) ? 1 : 0;
+}
+
 EMSCRIPTEN_KEEPALIVE const uint32_t* sgPixels() {
     return rgba.data();
 }
@@ -369,6 +421,23 @@ EMSCRIPTEN_KEEPALIVE void sgAdvanceFrame() {
 // Whether the game is a practice, on a save file of its own.
 EMSCRIPTEN_KEEPALIVE int sgPractice() {
     return session && session->practice ? 1 : 0;
+}
+
+// What a recorded run achieved, replayed on a session of its own (the page's game is not
+// touched): smallgame-sim --verify's line of JSON. The page's runs list keeps it beside the
+// run; the page calls it from a worker of its own, so that no animation frame waits for it.
+EMSCRIPTEN_KEEPALIVE const char* sgVerify(const char* recordingText) {
+    RunReport report;
+    const std::string_view text = recordingText != nullptr ? recordingText : "";
+    if (text.size() > recordingTextLimit) {
+        report.error = "it is larger than 8 MB, the most the page replays";
+        return handOut(runReportJson(report));
+    }
+    WebPlatform platform;
+    Session verifying(platform, std::make_unique<MemorySaveStore>(), 1);
+    verifying.startUp(frontEndDevice(webOemInfo));
+    report = verifyRun(verifying, text);
+    return handOut(runReportJson(report));
 }
 
 // The session so far as a recording, ending like a finished one with the frame count and

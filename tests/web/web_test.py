@@ -4,7 +4,8 @@ through Selenium, against build/web served on 127.0.0.1.
 
     web_test.py CASE     (load, click, touch, play, replays, recording, save, refused,
                           tabs, offline, update, sound, phone, blocked, closed, address,
-                          keyboard, states, timeline, resume, controls)
+                          keyboard, states, timeline, resume, controls, runs, share,
+                          import, kept, seek)
     web_test.py measure  prints the page's figures (not a test: timings are benchmarks)
     web_test.py screens FOLDER
                          screenshots on a desktop and a phone, at rest and in play
@@ -31,6 +32,7 @@ import sys
 import tempfile
 import threading
 import time
+import zlib
 
 WEB = os.environ.get('SMALLGAME_WEB_DIR', '')
 SIM = os.environ.get('SMALLGAME_SIM', '')
@@ -1506,6 +1508,382 @@ def case_controls(server):
             time.sleep(1.0)
             check(save_text(driver) == save, 'practice changed the save file')
             check(not console_errors(driver), 'console errors')
+
+
+# --- runs, share links and the viewer ----------------------------------------------------
+
+def page_runs(driver):
+    """The runs list's entries, newest first, once every one is summed up."""
+    return driver.execute_async_script(
+        'smallgame.runs().then(arguments[0], (e) => arguments[0]("error: " + e))')
+
+
+def summed_runs(driver, count, timeout=60):
+    """The runs list once it holds `count` runs, all summed up."""
+    return wait_for('%d runs summed up' % count, lambda: (lambda runs: runs if len(runs) == count
+        and all(r['summary'] for r in runs) else None)(page_runs(driver)), timeout)
+
+
+def native_verify(text):
+    with tempfile.NamedTemporaryFile('w', suffix='.sim', delete=False) as f:
+        f.write(text)
+    try:
+        result = subprocess.run([SIM, '--verify', f.name], capture_output=True, text=True)
+    finally:
+        os.unlink(f.name)
+    return json.loads(result.stdout)
+
+
+def outside_picture(driver, element_id):
+    """The element is shown, and nowhere on the picture."""
+    return driver.execute_script(
+        'const n = document.getElementById(arguments[0]);'
+        'if (n.hidden || !n.offsetWidth) return false;'
+        'const b = n.getBoundingClientRect(), p = document.getElementById("screen")'
+        '  .getBoundingClientRect();'
+        'return b.right <= p.left || b.left >= p.right || b.bottom <= p.top || b.top >= p.bottom',
+        element_id)
+
+
+def open_runs(driver):
+    driver.find_element('id', 'more').click()
+    driver.find_element('id', 'show-runs').click()
+    wait_for('the runs list', lambda: driver.find_elements('css selector', '#runs-list li.run'))
+
+
+def set_viewer_speed(driver, label):
+    button = driver.find_element('id', 'speed')
+    for _ in range(5):
+        if button.text.strip() == label:
+            return
+        button.click()
+    raise Failure('no speed %s: the button says %r' % (label, button.text))
+
+
+def case_runs(server):
+    """A game played in the page is kept in IndexedDB's runs when it gives way to the title,
+    and when the page is hidden in one; its summary is smallgame-sim --verify's line for the
+    same text, field for field. The list watches it in the viewer: speeds from half to 8
+    times, pause and one frame on, the stage, score, frame and time beside the picture, to
+    the recording's own last frame. The setting keeps no more games."""
+    with browser() as driver:
+        open_page(driver, server.url)
+        play_and_quit(driver)
+        runs = summed_runs(driver, 1)
+        entry = runs[0]
+        text = driver.execute_async_script('smallgame.runText(arguments[0]).then(arguments[1])',
+                                           entry['id'])
+        check(entry['bytes'] == len(text.encode()) and entry['origin'] == 'played', entry)
+        native = native_verify(text)
+        check(entry['summary'] == native, 'the page sums the run up as %r, the simulator as %r'
+              % (entry['summary'], native))
+        check(native['verdict'] == 'matches' and native['straight'] and
+              native['highestStage'] == 1, native)
+        # A second game, left with the page hidden in its stage: the same session's run,
+        # rewritten with the new game in it.
+        into_stage(driver)
+        first = driver.current_window_handle
+        driver.switch_to.new_window('tab')
+        driver.close()
+        driver.switch_to.window(first)
+        runs = wait_for('the run rewritten', lambda: (lambda r: r if len(r) == 1 and
+                        r[0]['summary'] and r[0]['bytes'] > entry['bytes'] else None)(
+                            page_runs(driver)))
+        text = driver.execute_async_script('smallgame.runText(arguments[0]).then(arguments[1])',
+                                           runs[0]['id'])
+        check(runs[0]['summary'] == native_verify(text), 'the rewritten run: %r' % runs[0])
+        # Watched from the list, in the viewer.
+        open_runs(driver)
+        item = driver.find_element('css selector', '#runs-list li.run')
+        check('straight' in item.text and 'stage 1' in item.text, item.text)
+        item.find_element('css selector', '[data-action="watch"]').click()
+        wait_for('the replay', lambda: driver.execute_script('return smallgame.replaying()'))
+        check(driver.execute_script('return document.getElementById("runs").hidden'),
+              'the list stays open over the viewer')
+        check(outside_picture(driver, 'viewer-info'), 'the viewer line is hidden or on the picture')
+        check(outside_picture(driver, 'speed'), 'the speed button is hidden or on the picture')
+        for hidden in ['rewind', 'save-state', 'load-state', 'fast']:
+            check(not driver.find_element('id', hidden).is_displayed(),
+                  '%s is offered in the viewer' % hidden)
+        driver.find_element('id', 'pause').click()
+        wait_for('the pause', lambda: paused(driver) == 1)
+        before = frames(driver)
+        driver.find_element('id', 'step').click()
+        wait_for('one frame on', lambda: frames(driver) == before + 1, timeout=5)
+        time.sleep(0.3)
+        check(frames(driver) == before + 1, 'one frame on ran more')
+        info = driver.find_element('id', 'viewer-info').text
+        check(re.match(r'(Title|Stage \d+) · score \d+ · frame %d of \d+ · \d+:\d\d / \d+:\d\d$'
+                       % (before + 1), info),
+              'the viewer says %r' % info)
+        set_viewer_speed(driver, '8×')
+        for key, label in [('[', '4×'), (']', '8×'), (']', '8×')]:
+            press_key(driver, key)
+            check(driver.find_element('id', 'speed').text.strip() == label,
+                  '%s gives the pace %r' % (key, driver.find_element('id', 'speed').text))
+        driver.find_element('id', 'pause').click()
+        final = re.search(r'^# final-hash ([0-9a-f]{16})$', text, re.M).group(1)
+        note = note_starting(driver, 'The replay has ended', timeout=90)
+        check("on the recording's final frame (hash %s)" % final in note, note)
+        check(not driver.find_element('id', 'speed').is_displayed(), 'the speed stays after the replay')
+        check(len(page_runs(driver)) == 1, 'watching a run kept another')
+        # Turned off: a game played is kept no more.
+        driver.find_element('id', 'more').click()
+        driver.find_element('id', 'runs-setting').click()
+        # (The game the replay left in its stage would resume at the reload.)
+        driver.execute_script('localStorage.setItem("smallgame/resume", "off")')
+        driver.get(server.url)
+        wait_for('the page again', lambda: frames(driver) > 2)
+        play_and_quit(driver)
+        time.sleep(1)
+        check(len(page_runs(driver)) == 1, 'a game was kept with keeping turned off')
+        check(not console_errors(driver), 'console errors')
+
+
+def case_seek(server):
+    """The viewer's seek bar: frames picked at random in a run of two stages, each shown at
+    once with the simulator's hash of that frame; ',' a frame back and '.' a frame on, each
+    the simulator's; taken over from a frame sought, the page's recording replays natively
+    to its last frame and begins with the old run's input."""
+    import random
+    name = 'normal-two-stages.sim'
+    path = os.path.join(REPLAYS, name)
+    with open(path) as f:
+        text = f.read()
+    folder = tempfile.mkdtemp(prefix='smallgame-seek-')
+    try:
+        hashes_path = os.path.join(folder, 'hashes')
+        subprocess.run([SIM, '--check', path, '--write-hashes', hashes_path], check=True,
+                       capture_output=True)
+        with open(hashes_path) as f:
+            hashes = f.read().split()  # frame N's hash is hashes[N - 1]
+        with browser() as driver:
+            open_page(driver, server.url)
+            drop_recording(driver, 'return [arguments[1]]', name, text)
+            note_starting(driver, 'Replaying ' + name)
+            driver.find_element('id', 'pause').click()
+            wait_for('the pause', lambda: paused(driver) == 1)
+            wait_for('the replay\'s length', lambda: driver.find_element(
+                'id', 'seek').get_attribute('max') == str(len(hashes)))
+            check(outside_picture(driver, 'seek'), 'the seek bar is hidden or on the picture')
+            rng = random.Random(21)
+            for frame in sorted(rng.sample(range(1, len(hashes) + 1), 12), key=lambda _: rng.random()):
+                driver.execute_script(
+                    'const s = document.getElementById("seek"); s.value = arguments[0];'
+                    's.dispatchEvent(new Event("input"))', frame)
+                check(page_hash(driver) == hashes[frame - 1], 'frame %d sought shows %s, the '
+                      'simulator %s' % (frame, page_hash(driver), hashes[frame - 1]))
+                check(('frame %d of %d' % (frame, len(hashes))) in
+                      driver.find_element('id', 'viewer-info').text,
+                      driver.find_element('id', 'viewer-info').text)
+            for key, step in [(',', -1), (',', -1), ('.', 1)]:
+                frame += step
+                press_key(driver, key)
+                wait_for('frame %d' % frame, lambda: page_hash(driver) == hashes[frame - 1],
+                         timeout=5)
+            driver.find_element('id', 'take-over').click()
+            wait_for('the take-over', lambda: not driver.execute_script(
+                'return smallgame.replaying()'))
+            recording = driver.execute_script('return smallgame.recording()')
+        with open(os.path.join(folder, 'taken.sim'), 'w') as f:
+            f.write(recording)
+        result = subprocess.run([SIM, '--check', os.path.join(folder, 'taken.sim')],
+                                capture_output=True, text=True)
+        check(result.returncode == 0, 'the recording taken over: %s%s'
+              % (result.stdout, result.stderr))
+        check(recording.split('\n')[2:5] == text.split('\n')[2:5],
+              'the recording taken over begins %r' % recording[:200])
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def python_link(base, text):
+    """The desktop's --share link: raw deflate at level 9, base64url without padding."""
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    packed = packer.compress(text.encode()) + packer.flush()
+    return base + '#run=' + base64.urlsafe_b64encode(packed).decode().rstrip('=')
+
+
+def case_share(server):
+    """A link made by the page and one made as the desktop's --share makes it open in the
+    page to the same final hash, and each lands in the runs list once; the page's payload is
+    the file's exact bytes, raw deflate in base64url. A link past 1,000,000 characters is
+    refused with its note, and links that are damaged or unpack past 64 MB are said."""
+    with open(os.path.join(REPLAYS, 'easy-whole-game.sim')) as f:
+        whole = f.read()
+    with open(os.path.join(REPLAYS, 'normal-two-stages.sim')) as f:
+        text = f.read()
+    final = re.search(r'^# final-hash ([0-9a-f]{16})$', text, re.M).group(1)
+    with browser() as driver:
+        open_page(driver, server.url)
+        # A replay's end leaves the game in a stage: no reload here resumes it.
+        driver.execute_script('localStorage.setItem("smallgame/resume", "off")')
+        made = driver.execute_async_script('smallgame.runLink(arguments[0]).then(arguments[1])',
+                                           whole)
+        print('the bot\'s whole game (%d bytes): the page\'s link %d characters, level 9\'s %d'
+              % (len(whole.encode()), len(made), len(python_link(server.url, whole))))
+        made = driver.execute_async_script('smallgame.runLink(arguments[0]).then(arguments[1])',
+                                           text)
+        check(made.startswith(server.url + '#run='), made[:80])
+        payload = made.split('#run=', 1)[1]
+        check(re.fullmatch(r'[A-Za-z0-9_-]+', payload), 'the payload is not bare base64url')
+        unpacked = zlib.decompress(base64.urlsafe_b64decode(payload + '=' * (-len(payload) % 4)),
+                                   -15)
+        check(unpacked == text.encode(), 'the payload does not unpack to the file\'s bytes')
+        desktop = python_link(server.url, text)
+        for link, by in [(made, 'the page'), (desktop, 'the desktop')]:
+            driver.get('about:blank')
+            driver.get(link)
+            wait_for('the replay', lambda: driver.execute_script(
+                'return !!(window.smallgame && smallgame.replaying())'))
+            set_viewer_speed(driver, '8×')
+            note = note_starting(driver, 'The replay has ended', timeout=150)
+            check("on the recording's final frame (hash %s)" % final in note,
+                  'the link made by %s: %s' % (by, note))
+            runs = summed_runs(driver, 1)
+            check(runs[0]['origin'] == 'link' and runs[0]['summary']['verdict'] == 'matches' and
+                  runs[0]['summary'] == native_verify(text), runs[0])
+        # Past the limit: refused, said, nothing made.
+        big = ('# smallgame recording 1\nseed 1\n# ' +
+               base64.b64encode(os.urandom(900000)).decode() + '\n')
+        got = driver.execute_async_script('smallgame.share(arguments[0]).then(arguments[1])', big)
+        check(got == '', 'a link of more than 1,000,000 characters was made')
+        refusal = note_starting(driver, 'This run\'s link would be')
+        check('1,000,000' in refusal and 'save the run as a file' in refusal, refusal)
+        # Shared within the limit: the clipboard or the list's field holds it.
+        got = driver.execute_async_script('smallgame.share(arguments[0]).then(arguments[1])', text)
+        check(got == made and driver.find_element('id', 'share-link').get_attribute('value') == made,
+              'the shared link is not the one made')
+        # Links that cannot be replayed: said, and the title plays.
+        bomb = python_link(server.url, ' ' * (65 * 1024 * 1024))
+        for link, said in [(server.url + '#run=%%%', 'not base64url'),
+                           (server.url + '#run=AAAAAAAA', 'does not unpack'),
+                           (bomb, 'more than 64 MB')]:
+            driver.get('about:blank')
+            driver.get(link)
+            wait_for('the page', lambda: frames(driver) > 2)
+            n = note_starting(driver, 'The link\'s run cannot be replayed')
+            check(said in n, '%s: %s' % (link[:60], n))
+            title_plays(driver)
+        check(len(page_runs(driver)) == 1, 'a refused link landed in the runs')
+        check(not console_errors(driver), 'console errors')
+
+
+def case_import(server):
+    """A run file dropped on the page lands in the runs list and plays; the same file again
+    lands no second time. A desktop run (the golden replays, written natively) keeps
+    smallgame-sim --verify's verdict in the page. The list saves a run as the very file, and
+    its Share puts the link in the list's field."""
+    downloads = tempfile.mkdtemp(prefix='smallgame-downloads-')
+    try:
+        with browser(downloads=downloads) as driver:
+            open_page(driver, server.url)
+            for count, name in enumerate(['quit-countdown.sim', 'normal-two-stages.sim',
+                                          'quit-countdown.sim'], 1):
+                with open(os.path.join(REPLAYS, name)) as f:
+                    text = f.read()
+                drop_recording(driver, 'return [arguments[1]]', name, text)
+                note_starting(driver, 'Replaying ' + name)
+                runs = summed_runs(driver, min(count, 2))
+                entry = next(r for r in runs if r['name'] == name)
+                check(entry['origin'] == 'file' and entry['summary'] == native_verify(text),
+                      '%s: %r' % (name, entry))
+            # The newest, normal-two-stages, saved from the list and shared.
+            with open(os.path.join(REPLAYS, 'normal-two-stages.sim')) as f:
+                text = f.read()
+            open_runs(driver)
+            item = driver.find_element('css selector', '#runs-list li.run')
+            item.find_element('css selector', '[data-action="save"]').click()
+            saved = wait_for('the download', lambda: glob.glob(
+                os.path.join(downloads, 'smallgame-%s.sim' % runs[0]['id'])), timeout=20)
+            time.sleep(0.3)
+            with open(saved[0]) as f:
+                check(f.read() == text, 'the saved file is not the run')
+            item.find_element('css selector', '[data-action="share"]').click()
+            link = wait_for('the link', lambda: driver.find_element(
+                'id', 'share-link').get_attribute('value'))
+            payload = link.split('#run=', 1)[-1]
+            check(link.startswith(server.url + '#run=') and zlib.decompress(
+                base64.urlsafe_b64decode(payload + '=' * (-len(payload) % 4)), -15) ==
+                  text.encode(), 'the list shares %r' % link[:80])
+            check(not console_errors(driver), 'console errors')
+    finally:
+        shutil.rmtree(downloads, ignore_errors=True)
+
+
+def case_kept(server):
+    """60 runs kept by a script: the newest 50 stay, and the bests of each preset (the
+    oldest, the bot's whole game, is the furthest, the highest score and the fastest ending
+    on Easy). SMALLGAME_PAGE_SHOTS names a folder for a phone's screenshot of the list."""
+    shots = os.environ.get('SMALLGAME_PAGE_SHOTS', '')
+    with open(os.path.join(REPLAYS, 'easy-whole-game.sim')) as f:
+        whole = f.read()
+    with open(os.path.join(REPLAYS, 'quit-countdown.sim')) as f:
+        short = f.read()
+    with browser(width=412, height=915) as driver:
+        emulate_phone(driver)
+        open_page(driver, server.url)
+        day = 1765000000000
+        with open(os.path.join(REPLAYS, 'hard-game-over.sim')) as f:
+            hard = f.read()
+        texts = [whole, hard] + [short + '# take %d\n' % i for i in range(1, 59)]
+        driver.set_script_timeout(280)
+        kept = driver.execute_async_script('''
+            const [texts, day, done] = arguments;
+            let chain = Promise.resolve([]);
+            texts.forEach((text, i) => {
+              chain = chain.then((all) => smallgame.keepRunText(text, day + i * 60000)
+                  .then((kept) => all.concat(kept)));
+            });
+            chain.then(done, (e) => done('error: ' + e));''', texts, day)
+        check(kept == [True] * 60, 'not every run was kept: %r' % kept)
+        runs = summed_runs(driver, 52)
+        ids = [r['id'] for r in runs]
+        check(ids == sorted(ids, reverse=True), 'the list is not newest first')
+        check([r['bytes'] for r in runs[-2:]] == [len(hard.encode()), len(whole.encode())],
+              'the bests\' runs were dropped: %r' % runs[-2:])
+        stored = driver.execute_async_script('''
+            Promise.all(arguments[0].map((id) => smallgame.runText(id))).then(arguments[1])''',
+                                             [r['id'] for r in runs[:50]])
+        check(stored == [short + '# take %d\n' % i for i in range(58, 8, -1)],
+              'the newest 50 are not the 50 last kept')
+        # The list on a phone: the bests, and each run with its actions, 44 pixels or more.
+        open_runs(driver)
+        best = driver.find_element('id', 'bests').text
+        check('Easy: furthest stage 10, highest score 392, fastest ending 6:42' in best and
+              'Hard: furthest stage 1, highest score 5' in best, best)
+        sizes = driver.execute_script(
+            'return [...document.querySelectorAll("#runs-list li.run")].slice(0, 3).flatMap(li =>'
+            '  [...li.querySelectorAll(".actions > *")].map(b => {'
+            '    const r = b.getBoundingClientRect(); return [r.width, r.height, r.right]; }))')
+        check(len(sizes) == 12 and all(w >= 44 and h >= 44 and right <= 390
+                                       for w, h, right in sizes),
+              'the actions on a phone: %r' % sizes)
+        if shots:
+            os.makedirs(shots, exist_ok=True)
+            driver.save_screenshot(os.path.join(shots, 'runs-list.png'))
+            driver.execute_script('document.getElementById("runs").scrollTop = 1e6')
+            time.sleep(0.2)
+            driver.save_screenshot(os.path.join(shots, 'runs-list-end.png'))
+        # Deleted from the list: gone from both stores.
+        first = driver.find_element('css selector', '#runs-list li.run')
+        gone = first.get_attribute('data-id')
+        first.find_element('css selector', '[data-action="delete"]').click()
+        wait_for('the deletion', lambda: len(page_runs(driver)) == 51)
+        check(driver.execute_async_script('smallgame.runText(arguments[0]).then(arguments[1])',
+                                          gone) is None, 'a deleted run\'s text stays')
+        # The bests' run watched on the phone: the viewer's line and its pace beside the
+        # picture, never on it.
+        driver.find_element('css selector', '#runs-list li.run:last-child [data-action="watch"]').click()
+        wait_for('the replay', lambda: driver.execute_script('return smallgame.replaying()'))
+        set_viewer_speed(driver, '8×')
+        wait_for('stage 2', lambda: driver.find_element('id', 'viewer-info').text.startswith(
+            'Stage 2'), timeout=60)
+        for shown in ['viewer-info', 'speed', 'pause', 'take-over']:
+            check(outside_picture(driver, shown), '%s is hidden or on the picture' % shown)
+        if shots:
+            driver.save_screenshot(os.path.join(shots, 'runs-viewer.png'))
+        check(not console_errors(driver), 'console errors')
 
 
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith('case_')}

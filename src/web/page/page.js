@@ -285,7 +285,7 @@
     // A bar too narrow for its words shows its icons alone.
     if (!bar.classList.contains('icons') && bar.scrollWidth > bar.clientWidth + 1)
       bar.classList.add('icons');
-    timeBar.hidden = !live();
+    timeBar.hidden = !running;
     if (!timeBar.classList.contains('icons') && !timeBar.classList.contains('column') &&
         timeBar.scrollWidth > timeBar.clientWidth + 1)
       timeBar.classList.add('icons');
@@ -507,6 +507,18 @@
       if (down) oneFrameOn();
       return true;
     }
+    // The viewer's frame back: ',' (through the replay's keyframes).
+    if (key === ',' && replaying) {
+      event.preventDefault();
+      if (down) game._sgStepBack();
+      return true;
+    }
+    // The viewer's pace: '[' slower, ']' faster.
+    if ((key === '[' || key === ']') && replaying) {
+      event.preventDefault();
+      if (first) setViewerSpeed(viewerSpeed + (key === ']' ? 1 : -1));
+      return true;
+    }
     return false;
   }
 
@@ -534,7 +546,8 @@
   }
   function applySpeed() {
     if (!game || !running) return;
-    if (fastHeld.size > 0) game._sgSetSpeed(4, 1);
+    if (replaying) game._sgSetSpeed(viewerSpeeds[viewerSpeed][0], viewerSpeeds[viewerSpeed][1]);
+    else if (fastHeld.size > 0) game._sgSetSpeed(4, 1);
     else if (halfPace) game._sgSetSpeed(1, 2);
     else game._sgSetSpeed(1, 1);
   }
@@ -586,8 +599,7 @@
     pauseButton.setAttribute('aria-label', now ? 'Play' : 'Pause');
     pauseButton.title = now ? 'Play on (P)' : 'Pause (P)';
     pauseButton.querySelector('.label').textContent = now ? 'Play' : 'Pause';
-    $('fast').hidden = now !== 0;
-    $('step').hidden = now === 0;
+    showTimeButtons();
     dropNotes('paused');
     if (now === 2) note('Tap or press a key to play on', {stay: true, key: 'paused'});
     else if (now === 1)
@@ -661,9 +673,22 @@
   function openStates() {
     if (!statesDb) {
       statesDb = new Promise((resolve, reject) => {
-        const request = indexedDB.open('smallgame', 1);
-        request.onupgradeneeded = () => request.result.createObjectStore('states');
-        request.onsuccess = () => resolve(request.result);
+        // Version 1 held the states alone; version 2 adds the runs (see "Runs" below).
+        const request = indexedDB.open('smallgame', 2);
+        request.onupgradeneeded = () => {
+          const db = request.result;
+          for (const name of ['states', 'runs', 'run-index'])
+            if (!db.objectStoreNames.contains(name)) db.createObjectStore(name);
+        };
+        request.onsuccess = () => {
+          const db = request.result;
+          // A newer page in another tab upgrades the database: this one lets it.
+          db.onversionchange = () => {
+            db.close();
+            statesDb = null;
+          };
+          resolve(db);
+        };
         request.onerror = () => reject(request.error);
         request.onblocked = () => reject(new Error('the storage is held by another tab'));
       });
@@ -782,10 +807,14 @@
     if (!game._sgPaused()) game._sgPauseUntilInput();
   }
   document.addEventListener('visibilitychange', () => {
+    if (document.hidden) keepRun();
     if (document.hidden) pageHidden();
     else dropResume(); // the page lives on: nothing to resume at the next start
   });
-  window.addEventListener('pagehide', pageHidden);
+  window.addEventListener('pagehide', () => {
+    keepRun();
+    pageHidden();
+  });
 
   // Practice: a stage at a level, on a save file of the session's own.
   pressed($('start-practice'), () => {
@@ -796,6 +825,503 @@
   pressed($('leave-practice'), () => {
     if (game && running) start(null, null);
   });
+
+  // --- Runs ------------------------------------------------------------------------------
+
+  // Every game played is kept as a run: the session's recording, written to IndexedDB when
+  // a game gives way to the title and when the page is hidden in one (a session is one run,
+  // rewritten each time, as the desktop keeps one a session). The newest 50 runs are kept
+  // and, for each preset, the furthest, the highest score and the fastest ending. Two stores
+  // of the database 'smallgame': 'runs' holds each run's text under its name, 'run-index'
+  // what the list shows ({id, date, bytes, origin, name, digest, summary}), so that the list
+  // reads no recording. A summary is smallgame-sim --verify's line, made in a worker.
+  const runsKey = 'smallgame/runs'; // "off": no game is kept
+  const keptRunCount = 50;
+  // The longest link made, and the most a link may unpack to: the desktop's bounds (Firefox
+  // opens addresses up to 1 MiB by default, Chromium up to 2 MiB).
+  const runLinkLimit = 1000000;
+  const runLinkTextLimit = 64 * 1024 * 1024;
+  let run = null; // the session's run: {id, date, origin, played}, null for a replay
+  let lastGameState = 0;
+  const runsOn = () => (setting(runsKey) ?? sessionSetting[runsKey]) !== 'off';
+  $('runs-setting').setAttribute('aria-checked', String(runsOn()));
+  pressed($('runs-setting'), () => {
+    const now = runsOn() ? 'off' : 'on';
+    sessionSetting[runsKey] = now;
+    keep(runsKey, now);
+    $('runs-setting').setAttribute('aria-checked', String(runsOn()));
+  });
+
+  // A run's name: its date as the desktop names its files (YYYYMMDD-HHMMSS-mmm, local
+  // time), so that names sort by age; two in the same millisecond take the next one.
+  const usedRunIds = new Set();
+  function runId(date) {
+    for (;; ++date) {
+      const d = new Date(date), two = (n) => String(n).padStart(2, '0');
+      const id = d.getFullYear() + two(d.getMonth() + 1) + two(d.getDate()) + '-' +
+          two(d.getHours()) + two(d.getMinutes()) + two(d.getSeconds()) + '-' +
+          String(d.getMilliseconds()).padStart(3, '0');
+      if (!usedRunIds.has(id)) {
+        usedRunIds.add(id);
+        return [id, date];
+      }
+    }
+  }
+  // FNV-1a over the text's UTF-16 units: an import already kept is not kept twice.
+  function digest(text) {
+    let h = 0x811c9dc5;
+    for (let i = 0; i < text.length; ++i) h = Math.imul(h ^ text.charCodeAt(i), 0x01000193) >>> 0;
+    return h.toString(16).padStart(8, '0') + '-' + text.length;
+  }
+
+  function runStores(mode, use) {
+    return openStates().then((db) => new Promise((resolve, reject) => {
+      const transaction = db.transaction(['runs', 'run-index'], mode);
+      const result = use(transaction.objectStore('runs'), transaction.objectStore('run-index'));
+      transaction.oncomplete = () => resolve(typeof result === 'function' ? result() : undefined);
+      transaction.onerror = () => reject(transaction.error);
+      transaction.onabort = () => reject(transaction.error || new Error('the write was abandoned'));
+    }));
+  }
+  let runsUnkeptSaid = false;
+  function runsUnkept(e) {
+    if (runsUnkeptSaid) return;
+    runsUnkeptSaid = true;
+    note('This browser did not keep a run' + (e && e.message ? ' (' + e.message + ')' : '') +
+         ': that run is lost, the game plays on.', {key: 'runs'});
+  }
+
+  // The session's run as it stands, written whole (its summary follows from the worker).
+  function keepRun() {
+    if (!run || !run.played || !runsOn() || !game || !running) return Promise.resolve(false);
+    // Named after the moment the session began.
+    if (!run.id) [run.id, run.date] = runId(run.date);
+    releaseRewind();
+    const text = textAt(game._sgRecording());
+    return storeRun({id: run.id, date: run.date, origin: run.origin, name: ''}, text);
+  }
+  // Writes a run and its entry, then sums it up and prunes; a refusal loses this run alone.
+  function storeRun(meta, text) {
+    const entry = {...meta, bytes: game.lengthBytesUTF8(text), digest: digest(text),
+                   summary: null};
+    let writing;
+    try {
+      writing = runStores('readwrite', (runs, index) => {
+        runs.put(text, entry.id);
+        index.put(entry, entry.id);
+      });
+    } catch (e) {
+      writing = Promise.reject(e);
+    }
+    return writing.then(() => summarise(entry.id, text)).then(() => true, (e) => {
+      runsUnkept(e);
+      return false;
+    });
+  }
+  // A run from a file or a link, unless the same one is kept already.
+  function importRun(text, origin, name) {
+    return runStores('readonly', (runs, index) => {
+      const all = index.getAll();
+      return () => all.result;
+    }).then((entries) => {
+      const d = digest(text);
+      if (entries.some((e) => e.digest === d)) return false;
+      const [id, date] = runId(Date.now());
+      return storeRun({id, date, origin, name}, text).then((kept) => {
+        if (kept) note('The run is in your runs (More, Runs and bests).', {key: 'runs'});
+        return kept;
+      });
+    }).catch((e) => {
+      runsUnkept(e);
+      return false;
+    });
+  }
+
+  // The summaries: one worker, one run at a time; where no worker runs, the page's module
+  // sums it up in a task of its own.
+  let verifier = null, verifierBroken = false, verifyAsked = 0;
+  const verifying = new Map();
+  function verify(text) {
+    if (!verifier && !verifierBroken) {
+      try {
+        verifier = new Worker('runs-worker.js');
+        verifier.onmessage = ({data}) => {
+          const done = verifying.get(data.id);
+          verifying.delete(data.id);
+          if (done) done(data.summary || null);
+        };
+        verifier.onerror = (event) => {
+          event.preventDefault();
+          verifierBroken = true;
+          verifier = null;
+          for (const done of verifying.values()) done(undefined);
+          verifying.clear();
+        };
+      } catch (e) {
+        verifierBroken = true;
+      }
+    }
+    const here = () => new Promise((resolve) => setTimeout(() => resolve(JSON.parse(
+        withText(text, (at) => textAt(game._sgVerify(at))))), 0));
+    if (verifierBroken) return here();
+    const id = ++verifyAsked;
+    return new Promise((resolve) => {
+      verifying.set(id, resolve);
+      verifier.postMessage({id, text});
+    }).then((summary) => (summary === undefined ? here() : summary));
+  }
+  function summarise(id, text) {
+    return verify(text).then((summary) => runStores('readwrite', (runs, index) => {
+      const request = index.get(id);
+      request.onsuccess = () => {
+        const entry = request.result;
+        // A run rewritten since keeps its own summary to come.
+        if (!entry || entry.digest !== digest(text) || !summary) return;
+        entry.summary = summary;
+        index.put(entry, id);
+      };
+    })).then(pruneRuns).then(() => {
+      if (!runsPanel.hidden) showRuns();
+    });
+  }
+
+  // The bests of each preset played alone (helped runs apart from straight ones): the
+  // furthest stage, the highest score and the fastest ending, the earliest on a tie.
+  function personalBests(entries) {
+    const bests = new Map();
+    for (const e of [...entries].sort((a, b) => (a.id < b.id ? -1 : 1))) {
+      const s = e.summary;
+      if (!s || s.verdict !== 'matches' || s.presets.length !== 1) continue;
+      const category = s.presets[0] + (s.straight ? '' : ', helped');
+      if (!bests.has(category)) bests.set(category, {category});
+      const b = bests.get(category);
+      if (s.highestStage > 0 && (!b.furthest || s.highestStage > b.furthest.summary.highestStage))
+        b.furthest = e;
+      if (s.bestScore > 0 && (!b.highestScore || s.bestScore > b.highestScore.summary.bestScore))
+        b.highestScore = e;
+      if (s.endings > 0 && (!b.fastestEnding || s.playTimeMs < b.fastestEnding.summary.playTimeMs))
+        b.fastestEnding = e;
+    }
+    return [...bests.values()].sort((a, b) => (a.category < b.category ? -1 : 1));
+  }
+  // The newest 50 stay, the bests, and any run not summed up yet.
+  function pruneRuns() {
+    return runStores('readwrite', (runs, index) => {
+      const all = index.getAll();
+      all.onsuccess = () => {
+        const entries = all.result.sort((a, b) => (a.id < b.id ? 1 : -1));
+        const kept = new Set(entries.slice(0, keptRunCount).map((e) => e.id));
+        for (const b of personalBests(entries))
+          for (const e of [b.furthest, b.highestScore, b.fastestEnding]) if (e) kept.add(e.id);
+        for (const e of entries) {
+          if (kept.has(e.id) || !e.summary || (run && run.id === e.id)) continue;
+          runs.delete(e.id);
+          index.delete(e.id);
+        }
+      };
+    });
+  }
+  function runEntries() {
+    return runStores('readonly', (runs, index) => {
+      const all = index.getAll();
+      return () => all.result.sort((a, b) => (a.id < b.id ? 1 : -1));
+    });
+  }
+  function runText(id) {
+    return runStores('readonly', (runs) => {
+      const request = runs.get(id);
+      return () => request.result;
+    });
+  }
+
+  // --- Share links: the run in the address's fragment, never sent to any server ----------
+
+  const base64Url = (bytes) => toBase64(bytes).replace(/\+/g, '-').replace(/\//g, '_')
+      .replace(/=+$/, '');
+  // BASE#run=PAYLOAD: the recording's bytes as raw deflate, in base64url without padding,
+  // as the desktop's --share makes it.
+  function runLink(text) {
+    if (typeof CompressionStream === 'undefined')
+      return Promise.reject(new Error('this browser cannot pack a link (no CompressionStream)'));
+    const packed = new Blob([new TextEncoder().encode(text)]).stream()
+        .pipeThrough(new CompressionStream('deflate-raw'));
+    return new Response(packed).arrayBuffer().then((buffer) =>
+      location.origin + location.pathname + '#run=' + base64Url(new Uint8Array(buffer)));
+  }
+  // The recording a link's fragment carries (after "#run=", up to a '&'), unpacked no
+  // further than 64 MB. Throws what is wrong with it.
+  function runFromLink(fragment) {
+    const payload = fragment.split('&')[0];
+    return Promise.resolve().then(() => {
+      if (!/^[A-Za-z0-9_-]+$/.test(payload) || payload.length % 4 === 1)
+        throw new Error('the link is damaged (it is not base64url)');
+      if (typeof DecompressionStream === 'undefined')
+        throw new Error('this browser cannot unpack a link (no DecompressionStream)');
+      const b64 = payload.replace(/-/g, '+').replace(/_/g, '/') +
+          '==='.slice((payload.length + 3) % 4);
+      const reader = new Blob([fromBase64(b64)]).stream()
+          .pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+      const parts = [];
+      let size = 0;
+      const next = () => reader.read().then(({done, value}) => {
+        if (done) {
+          const all = new Uint8Array(size);
+          let at = 0;
+          for (const part of parts) {
+            all.set(part, at);
+            at += part.length;
+          }
+          return recordingText(all);
+        }
+        size += value.length;
+        if (size > runLinkTextLimit) {
+          reader.cancel().catch(() => {});
+          throw new Error('it unpacks to more than 64 MB');
+        }
+        parts.push(value);
+        return next();
+      }, (e) => {
+        throw new Error('the link is damaged (it does not unpack: ' + (e.message || e) + ')');
+      });
+      return next();
+    });
+  }
+  let lastLink = '';
+  function shareRun(text) {
+    return runLink(text).then((link) => {
+      if (link.length > runLinkLimit) {
+        note('This run\'s link would be ' + link.length.toLocaleString('en') + ' characters, ' +
+             'more than the 1,000,000 every browser opens (Firefox stops at 1 MiB): save the ' +
+             'run as a file and send that instead.', {stay: true, key: 'share'});
+        return '';
+      }
+      lastLink = link;
+      const shown = $('share-link');
+      shown.value = link;
+      shown.hidden = false;
+      const said = 'The link (' + link.length.toLocaleString('en') + ' characters) carries the ' +
+          'whole run, in the part of the address no server is sent.';
+      if (matchMedia('(pointer: coarse)').matches && navigator.share) {
+        return navigator.share({title: 'A SmallGame run', url: link}).then(() => link,
+                                                                          () => link);
+      }
+      const copied = navigator.clipboard && navigator.clipboard.writeText ?
+          navigator.clipboard.writeText(link) : Promise.reject(new Error('no clipboard'));
+      return copied.then(() => note('Copied. ' + said, {key: 'share'}),
+                         () => note(said + ' Copy it from the runs list.', {key: 'share'}))
+          .then(() => link);
+    }, (e) => {
+      note('This run cannot be shared as a link: ' + e.message + '.', {key: 'share'});
+      return '';
+    });
+  }
+
+  // --- The runs list ---------------------------------------------------------------------
+
+  const runsPanel = $('runs');
+  const summedOnce = new Set();
+  const clock = (ms) => {
+    const s = Math.floor(ms / 1000);
+    return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0');
+  };
+  function runLine(e) {
+    const s = e.summary;
+    if (!s) return 'being summed up…';
+    if (s.verdict === 'malformed') return 'not a recording the game reads';
+    const parts = [s.presets.length ? s.presets.join('+') : 'title only',
+                   s.highestStage ? 'stage ' + s.highestStage : 'no stage',
+                   'score ' + s.bestScore, clock(s.playTimeMs)];
+    if (s.verdict !== 'matches') parts.push(s.verdict === 'differs' ?
+        'does not end on its own frame' : s.verdict);
+    return parts.join(' · ');
+  }
+  let pausedForRuns = false;
+  function openRuns() {
+    if (live() && game._sgPaused() === 0 && game._sgGameState() >= statePlay) {
+      game._sgSetPaused(1);
+      pausedForRuns = true;
+      showPause();
+    }
+    runsPanel.hidden = false;
+    showRuns();
+    $('close-runs').focus({preventScroll: true});
+  }
+  function closeRuns() {
+    runsPanel.hidden = true;
+    if (pausedForRuns && live() && game._sgPaused() === 1) game._sgSetPaused(0);
+    pausedForRuns = false;
+    showPause();
+  }
+  pressed($('show-runs'), openRuns);
+  pressed($('close-runs'), closeRuns);
+  runsPanel.addEventListener('keydown', (event) => {
+    event.stopPropagation(); // the list's keys are the list's
+    if (event.key === 'Escape') closeRuns();
+  });
+  runsPanel.addEventListener('keyup', (event) => event.stopPropagation());
+
+  function showRuns() {
+    return runEntries().then((entries) => {
+      const list = $('runs-list'), bests = $('bests');
+      list.textContent = '';
+      bests.textContent = '';
+      const found = personalBests(entries);
+      const marks = new Map();
+      for (const b of found) {
+        const p = document.createElement('p');
+        const what = [];
+        const mark = (e, words) => marks.set(e.id, (marks.get(e.id) || []).concat(
+            b.category + ' ' + words));
+        if (b.furthest) {
+          what.push('furthest stage ' + b.furthest.summary.highestStage);
+          mark(b.furthest, 'furthest');
+        }
+        if (b.highestScore) {
+          what.push('highest score ' + b.highestScore.summary.bestScore);
+          mark(b.highestScore, 'highest score');
+        }
+        if (b.fastestEnding) {
+          what.push('fastest ending ' + clock(b.fastestEnding.summary.playTimeMs));
+          mark(b.fastestEnding, 'fastest ending');
+        }
+        const category = document.createElement('span');
+        category.className = 'category';
+        category.textContent = b.category[0].toUpperCase() + b.category.slice(1) + ': ';
+        p.append(category, what.join(', '));
+        bests.append(p);
+      }
+      if (!found.length) bests.textContent = 'None yet: a game that replays whole sets them.';
+      if (!entries.length) list.textContent = 'No runs kept yet.';
+      for (const e of entries) {
+        const item = document.createElement('li');
+        item.className = 'run';
+        item.dataset.id = e.id;
+        const what = document.createElement('p');
+        what.className = 'what';
+        what.textContent = runLine(e) + ' ';
+        if (e.summary && e.summary.verdict !== 'malformed') {
+          const kind = document.createElement('span');
+          kind.className = e.summary.straight ? 'straight' : 'helped';
+          kind.textContent = e.summary.straight ? 'straight' : 'helped';
+          what.append('· ', kind);
+        }
+        const when = document.createElement('p');
+        when.className = 'when';
+        when.textContent = new Date(e.date).toLocaleString() + ' · ' + e.origin +
+            (e.name ? ' (' + e.name + ')' : '') + ' · ' + (e.bytes / 1024).toFixed(1) + ' KB' +
+            (marks.has(e.id) ? ' · best: ' + marks.get(e.id).join(', ') : '');
+        const actions = document.createElement('div');
+        actions.className = 'actions';
+        const button = (label, action) => {
+          const b = document.createElement('button');
+          b.type = 'button';
+          b.textContent = label;
+          b.dataset.action = label.toLowerCase();
+          pressed(b, action);
+          actions.append(b);
+        };
+        button('Watch', () => runText(e.id).then((text) => {
+          if (typeof text !== 'string' || !game) return;
+          closeRuns();
+          start(text, 'the run of ' + new Date(e.date).toLocaleString());
+        }));
+        button('Share', () => runText(e.id).then((text) => text && shareRun(text)));
+        const save = document.createElement('a');
+        save.textContent = 'Save';
+        save.dataset.action = 'save';
+        save.href = '#';
+        save.download = 'smallgame-' + e.id + '.sim';
+        save.addEventListener('click', (event) => {
+          if (save.dataset.ready) return;
+          event.preventDefault();
+          runText(e.id).then((text) => {
+            if (typeof text !== 'string') return;
+            save.href = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
+            save.dataset.ready = '1';
+            save.click();
+          });
+        });
+        actions.append(save);
+        button('Delete', () => runStores('readwrite', (runs, index) => {
+          runs.delete(e.id);
+          index.delete(e.id);
+          if (run && run.id === e.id) run = null; // this session is kept no more
+        }).then(showRuns, runsUnkept));
+        item.append(what, when, actions);
+        list.append(item);
+      }
+      // Runs written as the page went away are summed up now (once a visit: one the
+      // verifier could not sum up is not asked again).
+      for (const e of entries) {
+        if (e.summary || (run && run.id === e.id) || summedOnce.has(e.id)) continue;
+        summedOnce.add(e.id);
+        runText(e.id).then((text) => text && summarise(e.id, text));
+      }
+    }, (e) => {
+      $('runs-list').textContent = 'This browser keeps no runs for this page' +
+          (e && e.message ? ' (' + e.message + ')' : '') + '.';
+    });
+  }
+
+  // --- The viewer: a run watched ----------------------------------------------------------
+
+  const viewerSpeeds = [[1, 2, '½×'], [1, 1, '1×'], [2, 1, '2×'], [4, 1, '4×'], [8, 1, '8×']];
+  let viewerSpeed = 1;
+  function setViewerSpeed(index) {
+    viewerSpeed = Math.max(0, Math.min(viewerSpeeds.length - 1, index));
+    applySpeed();
+    showTimeButtons();
+  }
+  // The button goes round the speeds.
+  pressed($('speed'), () => setViewerSpeed((viewerSpeed + 1) % viewerSpeeds.length));
+  // Which time controls there are: a replay has its pace and the pause, no rewind or
+  // states; one frame on only while paused.
+  function showTimeButtons() {
+    const now = game && running ? game._sgPaused() : 0;
+    $('rewind').hidden = $('save-state').hidden = $('load-state').hidden = replaying;
+    $('fast').hidden = now !== 0 || replaying;
+    $('step').hidden = now === 0;
+    $('speed').hidden = !replaying;
+    $('speed').querySelector('.label').textContent = viewerSpeeds[viewerSpeed][2];
+    $('speed').setAttribute('aria-label', 'Replay speed ' + viewerSpeeds[viewerSpeed][2]);
+  }
+  function showViewerInfo() {
+    const stageNow = game._sgStage();
+    const frame = game._sgReplayFrame(), frames = game._sgReplayFrames();
+    const total = game._sgReplayTotalMs();
+    const text = (stageNow ? 'Stage ' + stageNow : 'Title') + ' · score ' + game._sgScore() +
+        ' · frame ' + frame + (frames >= 0 ? ' of ' + frames : '') + ' · ' +
+        clock(game._sgReplayMs()) + (total ? ' / ' + clock(total) : '');
+    const info = $('viewer-info');
+    if (info.textContent !== text) info.textContent = text;
+    if (!seekHeld) {
+      seekBar.max = String(Math.max(frames, frame, 0));
+      seekBar.value = String(Math.max(frame, 0));
+    }
+  }
+  // The seek bar: dragged or moved by its keys, the frame it names is shown at once
+  // (through the replay's keyframes); the replay goes on from there.
+  const seekBar = $('seek');
+  let seekHeld = false;
+  seekBar.addEventListener('pointerdown', () => { seekHeld = true; });
+  for (const type of ['pointerup', 'pointercancel', 'change', 'blur'])
+    seekBar.addEventListener(type, () => { seekHeld = false; });
+  seekBar.addEventListener('input', () => {
+    if (!replaying || !game) return;
+    game._sgSeekTo(Number(seekBar.value));
+    showViewerInfo();
+  });
+  // Where the replay can learn its length and keep its keyframes: it runs to its end unseen
+  // once, in a task of its own after its first frames (a fraction of a second for ten
+  // minutes of play), so that every seek is quick from then on.
+  const seekingFramesLimit = 120000;
+  function prepareSeeking() {
+    setTimeout(() => {
+      if (!replaying || !game) return;
+      game._sgPrepareSeeking(seekingFramesLimit);
+      showViewerInfo();
+    }, 100);
+  }
 
   // --- Sound -----------------------------------------------------------------------------
 
@@ -1025,7 +1551,7 @@
   function replayFile(file) {
     if (!file || !game) return;
     replayBytes(fileBytes(file), file.name).then(([text, name]) => {
-      if (text !== null) start(text, name);
+      if (text !== null && start(text, name)) importRun(text, 'file', name);
     });
   }
   document.addEventListener('dragover', (event) => event.preventDefault());
@@ -1077,6 +1603,13 @@
   function recordingFromAddress() {
     const dropFromAddress = (search, hash) =>
         history.replaceState(history.state, '', location.pathname + search + hash);
+    if (location.hash.startsWith('#run=')) {
+      return runFromLink(location.hash.slice(5)).then((text) => [text, 'the shared run', 'link'], (e) => {
+        note('The link\'s run cannot be replayed: ' + e.message + '. The title plays instead.',
+             {stay: true, key: 'recording'});
+        return [null, null];
+      });
+    }
     if (location.hash.startsWith('#replay=')) {
       let text;
       try {
@@ -1113,6 +1646,8 @@
     if (!replaying || !game) return;
     const frames = game._sgTakeOver();
     replaying = false;
+    // From here on it is a game of the player's: kept as a run of its own.
+    if (frames >= 0) run = {id: null, date: Date.now(), origin: 'taken over', played: false};
     showReplaying();
     if (frames >= 0)
       note('You took over the replay at frame ' + frames + ': the game is yours from here.',
@@ -1121,6 +1656,9 @@
   pressed(takeOverButton, takeOver);
   function showReplaying() {
     takeOverButton.hidden = !replaying;
+    $('viewer-info').hidden = $('seek').hidden = !replaying;
+    showTimeButtons();
+    applySpeed();
     layout();
   }
 
@@ -1130,6 +1668,9 @@
   // until a tap or a key) or a stage to practise ({stage, level}), or the title.
   function start(recording, name, {resume = null, practice: practise = null} = {}) {
     const seed = crypto.getRandomValues(new Uint32Array(1))[0];
+    // The game played so far is kept before another session takes its place.
+    keepRun();
+    run = null;
     releaseRewind();
     let error;
     try {
@@ -1158,10 +1699,15 @@
       else
         note('That practice cannot start: ' + error + '.', {stay: true, key: 'practice'});
       error = textAt(game._sgStart(seed, 0, 0, 0, 0, 0));
-      if (error) return note('The game could not start: ' + error, {stay: true});
+      if (error) {
+        note('The game could not start: ' + error, {stay: true});
+        return false;
+      }
+      error = 'refused';
     } else if (recording) {
       note('Replaying ' + name + '. Take over (Escape) to play on from any frame.',
            {key: 'recording'});
+      prepareSeeking();
     } else if (practise) {
       note('Practice: stage ' + practise.stage + ', ' + ['Easy', 'Normal', 'Hard'][practise.level] +
            '. It plays on a save file of its own: your saved game is not touched.',
@@ -1169,6 +1715,8 @@
     }
     running = true;
     replaying = game._sgReplaying() === 1;
+    if (!replaying) run = {id: null, date: Date.now(), origin: 'played', played: false};
+    lastGameState = 0;
     practice = game._sgPractice() === 1;
     $('leave-practice').hidden = !practice;
     if (!replaying) game._sgEnableRewind(rewindSeconds());
@@ -1176,6 +1724,7 @@
     pauseShown = -1;
     showPause();
     showReplaying();
+    return error !== 'refused';
   }
 
   // While a stage is played on a phone, the screen stays on.
@@ -1214,6 +1763,12 @@
       replaying = false;
       showReplaying();
     }
+    // A game ends when play gives way to the title: the run so far is kept.
+    const gameState = game._sgGameState();
+    if (run && gameState >= statePlay) run.played = true;
+    if (lastGameState >= statePlay && gameState < statePlay) keepRun();
+    lastGameState = gameState;
+    if (replaying && (result === 1 || (shown & 7) === 0)) showViewerInfo();
     showPause();
     if ((shown & 31) === 0)
       holdScreen(buttonsShown() && !document.hidden && game._sgGameState() >= 0);
@@ -1340,6 +1895,20 @@
     paused: () => (game && running ? game._sgPaused() : 0),
     practice: () => practice,
     keptResume: () => setting(resumeStateKey),
+    // The runs: the list's entries (newest first), a run's text, a run kept by a script
+    // (its date in ms; resolves once summed up and pruned), a link made and one read, the
+    // last link shared, the share of a text as the list's Share makes it.
+    runs: () => runEntries(),
+    runText: (id) => runText(id),
+    keepRunText: (text, date, origin = 'script') => {
+      const [id, at] = runId(date);
+      return storeRun({id, date: at, origin, name: ''}, text);
+    },
+    runLink: (text) => runLink(text),
+    runFromLink: (fragment) => runFromLink(fragment),
+    share: (text) => shareRun(text),
+    lastLink: () => lastLink,
+    verify: (text) => JSON.parse(withText(text, (at) => textAt(game._sgVerify(at)))),
     // Milliseconds for showing one frame (conversion and putImageData), over n frames.
     timeShowing: (n) => {
       const began = performance.now();
@@ -1399,7 +1968,7 @@
     return new Promise((resolve) => setTimeout(resolve, 0));
   }).then(() => {
     return recordingFromAddress();
-  }).then(([recording, name]) => {
+  }).then(([recording, name, origin]) => {
     holdTheGame(() => {
       // A game left in a stage resumes, unless a recording is to be replayed.
       const resume = recording ? null : takeResume();
@@ -1408,7 +1977,7 @@
              'The title plays instead.', {stay: true, key: 'resume'});
         start(null, null);
       } else {
-        start(recording, name, {resume});
+        if (start(recording, name, {resume}) && origin) importRun(recording, origin, '');
       }
       requestAnimationFrame(animationFrame);
     });
