@@ -9,6 +9,7 @@
 
 #include "shell/save_dir.h"
 #include "shell/state_file.h"
+#include "stages/score.h"
 
 namespace sg {
 
@@ -41,11 +42,6 @@ std::string minutesAndSeconds(uint64_t ms) {
     std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(s / 60),
                   static_cast<unsigned long long>(s % 60));
     return text;
-}
-
-int scoreOf(const State& s) {
-    return s.scoreDigits[0] * 1000 + s.scoreDigits[1] * 100 + s.scoreDigits[2] * 10 +
-           s.scoreDigits[3];
 }
 
 } // namespace
@@ -196,7 +192,7 @@ std::string DesktopTimeTools::replayStatus(const Session& session) {
         line += ", the ending";
     else
         line += ", the menus";
-    line += ", score " + std::to_string(scoreOf(s));
+    line += ", score " + std::to_string(scoreShown(s));
     return line;
 }
 

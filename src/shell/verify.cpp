@@ -29,10 +29,6 @@ std::string_view presetInForce(const State& s) {
     return "custom";
 }
 
-int points(const State& s) {
-    return s.scoreDigits[0] * 1000 + s.scoreDigits[1] * 100 + s.scoreDigits[2] * 10 +
-           s.scoreDigits[3];
-}
 
 std::string_view verdictName(ReplayEnd end) {
     switch (end) {
@@ -129,7 +125,7 @@ RunReport verifyRun(Session& sim, std::string_view text) {
         // The title clears the score, and so does the frame in which a game is lost: the
         // score a game ended with is the last one seen outside the menus.
         if (s.gameState == statePlay || s.gameState == stateEnding || isSetupCode(s.gameState)) {
-            report.finalScore = points(s);
+            report.finalScore = scoreShown(s);
             report.bestScore = std::max(report.bestScore, report.finalScore);
         }
     };

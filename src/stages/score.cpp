@@ -46,4 +46,9 @@ bool advanceExtraBallCounter(State& s) {
     return false;
 }
 
+int32_t scoreShown(const State& s) {
+    const int32_t* d = s.scoreDigits;
+    return (d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]) * 10;
+}
+
 } // namespace sg

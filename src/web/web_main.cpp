@@ -29,6 +29,7 @@
 #include "shell/shell.h"
 #include "shell/verify.h"
 #include "sound/cues.h"
+#include "stages/score.h"
 #include "sound/sounds.h"
 #include "sound/synth.h"
 #include "web/web_page.h"
@@ -253,8 +254,7 @@ EMSCRIPTEN_KEEPALIVE int sgStage() {
 
 EMSCRIPTEN_KEEPALIVE int sgScore() {
     if (!session) return 0;
-    const int32_t* d = session->core->game().state.scoreDigits;
-    return d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3];
+    return scoreShown(session->core->game().state);
 }
 
 // The viewer's seeking, while a replay plays: the frame shown counted from the replay's

@@ -220,12 +220,12 @@ TEST(RunsKept, SixtySessionsKeepTheNewestFiftyAndEachPresetsBests) {
     EXPECT_EQ(easy->presets, "easy");
     EXPECT_EQ(easy->highestStage, 10);
     EXPECT_EQ(easy->endings, 1u);
-    EXPECT_EQ(easy->bestScore, 392);
+    EXPECT_EQ(easy->bestScore, 3920);
     EXPECT_EQ(easy->playTimeMs, 402982u);
 
     const std::string listing = runsListing(folder, surveyed);
     EXPECT_NE(listing.find("easy: furthest stage 10"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("highest score 392"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("highest score 3920"), std::string::npos) << listing;
     EXPECT_NE(listing.find("fastest ending 6:42"), std::string::npos) << listing;
     // Newest first: the first line is the last session's.
     EXPECT_NE(listing.substr(0, listing.find('\n')).find(names.back()), std::string::npos);

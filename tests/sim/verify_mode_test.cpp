@@ -54,7 +54,7 @@ TEST(VerifyMode, AGoldenReplayIsAStraightRunThatSaysWhatItAchieved) {
     EXPECT_EQ(whole.line,
               "{\"verdict\":\"matches\",\"frames\":3500,\"playTimeMs\":38527,"
               "\"finalHash\":\"64f201d204217721\",\"presets\":[\"normal\"],\"stagesCleared\":1,"
-              "\"highestStage\":4,\"endings\":0,\"finalScore\":112,\"bestScore\":112,"
+              "\"highestStage\":4,\"endings\":0,\"finalScore\":1120,\"bestScore\":1120,"
               "\"ballsLost\":2,\"helps\":{\"bot\":0,\"set\":0,\"clock\":0,\"pump\":0,"
               "\"stateLoads\":0,\"rewinds\":0,\"rerecords\":0,\"practice\":0},"
               "\"straight\":true}");
@@ -67,7 +67,7 @@ TEST(VerifyMode, AGoldenReplayIsAStraightRunThatSaysWhatItAchieved) {
         // All ten stages and the ending, then a new game begun: its score is the final one.
         {"easy-whole-game.sim",
          {"\"presets\":[\"easy\"]", "\"stagesCleared\":10,\"highestStage\":10,\"endings\":1",
-          "\"finalScore\":27,\"bestScore\":392", "\"playTimeMs\":402982"}},
+          "\"finalScore\":270,\"bestScore\":3920", "\"playTimeMs\":402982"}},
         // Hard's frames come back to back, held to the desktop's 8 ms.
         {"hard-game-over.sim",
          {"\"frames\":808,\"playTimeMs\":6536", "\"presets\":[\"hard\"]", "\"ballsLost\":8",
@@ -109,7 +109,7 @@ TEST(VerifyMode, CountsWhatHelpedAndSaysWhyARunDoesNotHold) {
          straight,
          0,
          {"\"verdict\":\"matches\",\"frames\":651,\"playTimeMs\":16908",
-          "\"presets\":[\"default\"]", "\"highestStage\":1", "\"finalScore\":4", "\"ballsLost\":3",
+          "\"presets\":[\"default\"]", "\"highestStage\":1", "\"finalScore\":40", "\"ballsLost\":3",
           "\"straight\":true"}},
         {"a field set by hand",
          recording(folder, "frame\ntap 120 214\nframe 30\nkeydown 38\nset lives 1\nframe 400\n", 3),

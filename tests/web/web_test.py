@@ -1850,8 +1850,8 @@ def case_kept(server):
         # The list on a phone: the bests, and each run with its actions, 44 pixels or more.
         open_runs(driver)
         best = driver.find_element('id', 'bests').text
-        check('Easy: furthest stage 10, highest score 392, fastest ending 6:42' in best and
-              'Hard: furthest stage 1, highest score 5' in best, best)
+        check('Easy: furthest stage 10, highest score 3920, fastest ending 6:42' in best and
+              'Hard: furthest stage 1, highest score 50' in best, best)
         sizes = driver.execute_script(
             'return [...document.querySelectorAll("#runs-list li.run")].slice(0, 3).flatMap(li =>'
             '  [...li.querySelectorAll(".actions > *")].map(b => {'
