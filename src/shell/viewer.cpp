@@ -139,7 +139,11 @@ bool Session::prepareSeeking(uint64_t maxFrames) {
 bool Session::seekTo(uint64_t frame) {
     if (!replaying_) return false;
     std::unique_ptr<Recorder> held = std::move(recorder_);
-    goQuietlyTo(frame, UINT64_MAX);
+    // A recording is outside input: one that asks for a billion frames must not hold the
+    // player for hours at a seek. Past the keyframes known, a seek runs on at most this many
+    // frames (well under a second) and stops there; the next one goes on from it.
+    constexpr uint64_t seekFrameLimit = 120'000;
+    goQuietlyTo(frame, seekFrameLimit);
     recorder_ = std::move(held);
     rewriteRecording(false);
     presentFrame(shell_);
