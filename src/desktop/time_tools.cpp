@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "desktop/runs_folder.h"
 #include "shell/save_dir.h"
 #include "shell/state_file.h"
 #include "stages/score.h"
@@ -35,14 +36,6 @@ struct Speed {
 constexpr Speed viewerSpeeds[] = {
     {1, 2, "1/2"}, {1, 1, "1"}, {2, 1, "2"}, {4, 1, "4"}, {8, 1, "8"}};
 constexpr int viewerSpeedCount = static_cast<int>(std::size(viewerSpeeds));
-
-std::string minutesAndSeconds(uint64_t ms) {
-    const uint64_t s = ms / 1000;
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(s / 60),
-                  static_cast<unsigned long long>(s % 60));
-    return text;
-}
 
 } // namespace
 
