@@ -38,32 +38,99 @@ bool commentWords(std::string_view line, std::string_view& word, std::string_vie
     return !word.empty();
 }
 
-// "10 million", "2500": a frame count as a player reads it.
-std::string frameCountInWords(uint64_t count) {
-    if (count >= 1'000'000 && count % 1'000'000 == 0)
-        return std::to_string(count / 1'000'000) + " million";
-    return std::to_string(count);
+void putNumber(std::string& code, uint64_t n) {
+    while (n >= 0x80) {
+        code += static_cast<char>((n & 0x7f) | 0x80);
+        n >>= 7;
+    }
+    code += static_cast<char>(n);
+}
+
+uint64_t takeNumber(const std::string& code, size_t& at) {
+    uint64_t n = 0;
+    for (int shift = 0; at < code.size(); shift += 7) {
+        const auto byte = static_cast<uint8_t>(code[at++]);
+        n |= static_cast<uint64_t>(byte & 0x7f) << shift;
+        if ((byte & 0x80) == 0) break;
+    }
+    return n;
+}
+
+void putSigned(std::string& code, int64_t n) {
+    putNumber(code, (static_cast<uint64_t>(n) << 1) ^ static_cast<uint64_t>(n >> 63));
+}
+
+int64_t takeSigned(const std::string& code, size_t& at) {
+    const uint64_t n = takeNumber(code, at);
+    return static_cast<int64_t>(n >> 1) ^ -static_cast<int64_t>(n & 1);
+}
+
+// The commands held as their numbers; the rest are held as their text.
+bool heldAsNumbers(Verb verb) {
+    switch (verb) {
+    case Verb::frame:
+    case Verb::move:
+    case Verb::tap:
+    case Verb::keydown:
+    case Verb::keyup:
+    case Verb::focus:
+    case Verb::hash:
+    case Verb::pump:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
 
 bool Replay::load(std::istream& in, std::string& error) {
-    steps_.clear();
+    std::string text;
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<size_t>(in.gcount()));
+        if (text.size() > recordingByteLimit) break;
+    }
+    if (in.bad()) {
+        error = "the recording could not be read to its end";
+        return false;
+    }
+    return load(text, error);
+}
+
+bool Replay::load(std::string_view text, std::string& error) {
+    code_.clear();
+    code_.shrink_to_fit();
     at_ = 0;
+    framesLeft_ = 0;
+    inFrames_ = false;
+    status_ = 0;
     finalHash_.reset();
     notedFrames_.reset();
     cutAtLine_.reset();
     notes_.clear();
-    std::string line;
+    if (text.size() > recordingByteLimit) {
+        error = "the recording is larger than " + std::to_string(recordingByteLimit >> 20) +
+                " MB, the most a recording may be";
+        return false;
+    }
+    if (text.empty()) {
+        error = "line 1: not a recording: it is empty";
+        return false;
+    }
+    const uint64_t workLimit = workAllowed * workUnitsPerFrame;
+    uint64_t work = 0;
     int number = 0;
-    uint64_t framesAskedFor = 0;
-    while (std::getline(in, line)) {
+    while (!text.empty()) {
         ++number;
         // A line is whole only with its line break: a recording cut short ends in a part of
         // one, which could read as another command ("fr", "frame 1" of "frame 12").
-        const bool whole = !in.eof();
+        const size_t lineEnd = text.find('\n');
+        const bool whole = lineEnd != text.npos;
+        std::string_view line = text.substr(0, lineEnd);
+        text = whole ? text.substr(lineEnd + 1) : std::string_view{};
         if (number == 1) {
-            if (line.rfind("\xef\xbb\xbf", 0) == 0) line.erase(0, 3);
+            if (line.substr(0, 3) == "\xef\xbb\xbf") line.remove_prefix(3);
             const std::string_view first = trimmed(line);
             if (!whole && recordingHeader.substr(0, first.size()) == first) {
                 cutAtLine_ = number;
@@ -108,21 +175,21 @@ bool Replay::load(std::istream& in, std::string& error) {
             else if (notes_.size() < noteLimit)
                 notes_.emplace(word, rest.substr(0, noteValueLimit));
         }
-        ParsedLine parsed = parseLine(line);
+        const ParsedLine parsed = parseLine(line);
         if (parsed.kind == LineKind::error) {
             error = where + parsed.error;
             return false;
         }
         if (parsed.kind == LineKind::blank) continue;
-        if (!belongsInRecording(parsed.command.verb)) {
-            error = where + "'" + std::string(verbName(parsed.command.verb)) +
+        const Command& c = parsed.command;
+        if (!belongsInRecording(c.verb)) {
+            error = where + "'" + std::string(verbName(c.verb)) +
                     "' is a command of the simulator's own scripts, not of a recording";
             return false;
         }
         // A recording sets only what the game itself could have come to: anything else could
         // lead its frames where no game goes (a table index past its table, a pacer that never
         // runs another frame).
-        const Command& c = parsed.command;
         std::string why;
         if (c.verb == Verb::set && !(c.field->type == FieldType::Double
                                          ? fieldValueAllowed(*c.field, c.index, c.doubleValue, why)
@@ -130,73 +197,153 @@ bool Replay::load(std::istream& in, std::string& error) {
             error = where + "a value the game never gives: " + why;
             return false;
         }
-        if (c.verb == Verb::frame && framesAllowed != 0) {
-            framesAskedFor += c.count;
-            if (framesAskedFor > framesAllowed) {
-                error = where + "it asks for more than " + frameCountInWords(framesAllowed) +
-                        " frames in all, the most this player replays";
-                return false;
-            }
+        work += commandWork(c);
+        if (workLimit != 0 && work > workLimit) {
+            error = where + "it asks for more than " + workInWords(workLimit) +
+                    " in all, the most a recording may ask for";
+            return false;
         }
-        steps_.push_back({std::move(parsed.command), number});
+        hold(c, line.substr(0, line.find('#')), number);
     }
-    if (number == 0) {
-        error = "line 1: not a recording: it is empty";
-        return false;
-    }
-    if (in.bad()) {
-        error = "the recording could not be read to its end";
-        return false;
-    }
+    code_.shrink_to_fit();
     return true;
 }
 
+void Replay::hold(const Command& c, std::string_view text, int line) {
+    code_ += static_cast<char>(c.verb);
+    putNumber(code_, static_cast<uint64_t>(line));
+    switch (c.verb) {
+    case Verb::frame:
+        putNumber(code_, c.count);
+        break;
+    case Verb::move:
+    case Verb::tap:
+        putSigned(code_, c.message.x);
+        putSigned(code_, c.message.y);
+        break;
+    case Verb::keydown:
+    case Verb::keyup:
+        putSigned(code_, c.message.wParam);
+        break;
+    case Verb::focus:
+        code_ += c.message.kind == MessageKind::FocusLost ? '\0' : '\1';
+        break;
+    default:
+        if (heldAsNumbers(c.verb)) break;
+        putNumber(code_, text.size());
+        code_ += text;
+        break;
+    }
+}
+
+Replay::Held Replay::peek(size_t at) const {
+    Held h{static_cast<Verb>(code_[at]), 0, at + 1, {}};
+    h.line = static_cast<int>(takeNumber(code_, h.next));
+    switch (h.verb) {
+    case Verb::frame:
+    case Verb::keydown:
+    case Verb::keyup:
+        takeNumber(code_, h.next);
+        break;
+    case Verb::move:
+    case Verb::tap:
+        takeNumber(code_, h.next);
+        takeNumber(code_, h.next);
+        break;
+    case Verb::focus:
+        ++h.next;
+        break;
+    default:
+        if (heldAsNumbers(h.verb)) break;
+        const size_t size = takeNumber(code_, h.next);
+        h.text = std::string_view(code_).substr(h.next, size);
+        h.next += size;
+        break;
+    }
+    return h;
+}
+
+Command Replay::command(size_t at, int* line) const {
+    const Held h = peek(at);
+    if (line != nullptr) *line = h.line;
+    if (!heldAsNumbers(h.verb)) return parseLine(h.text).command;
+    Command c;
+    c.verb = h.verb;
+    size_t i = at + 1;
+    takeNumber(code_, i);
+    Message& m = c.message;
+    switch (h.verb) {
+    case Verb::frame:
+        c.count = takeNumber(code_, i);
+        break;
+    case Verb::move:
+    case Verb::tap:
+        m.kind = h.verb == Verb::move ? MessageKind::StylusMove : MessageKind::StylusDown;
+        m.x = static_cast<int32_t>(takeSigned(code_, i));
+        m.y = static_cast<int32_t>(takeSigned(code_, i));
+        break;
+    case Verb::keydown:
+    case Verb::keyup:
+        m.kind = h.verb == Verb::keydown ? MessageKind::KeyDown : MessageKind::KeyUp;
+        m.wParam = takeSigned(code_, i);
+        break;
+    case Verb::focus:
+        m.kind = code_[i] == '\0' ? MessageKind::FocusLost : MessageKind::FocusGained;
+        break;
+    default:
+        break;
+    }
+    return c;
+}
+
 bool Replay::advanceFrame(ScriptRunner& runner, std::ostream& out, std::ostream& err) {
-    while (at_ < steps_.size()) {
-        const Step& step = steps_[at_];
-        const std::string where = "line " + std::to_string(step.line) + ": ";
-        if (step.command.verb == Verb::frame) {
+    while (at_ < code_.size()) {
+        int line = 0;
+        const Command c = command(at_, &line);
+        const size_t next = peek(at_).next;
+        const std::string where = "line " + std::to_string(line) + ": ";
+        if (c.verb == Verb::frame) {
             if (!inFrames_) {
-                framesLeft_ = step.command.count;
+                framesLeft_ = c.count;
                 inFrames_ = true;
             }
             if (framesLeft_ == 0) {
                 inFrames_ = false;
-                ++at_;
+                at_ = next;
                 continue;
             }
             Command one;
             if ((status_ = runner.run(one, out, err, where)) != 0) break;
             if (--framesLeft_ == 0) {
                 inFrames_ = false;
-                ++at_;
+                at_ = next;
             }
             return true;
         }
-        ++at_;
-        if (step.command.verb == Verb::pump) {
+        at_ = next;
+        if (c.verb == Verb::pump) {
             // A pump runs a frame only when one is due at the recording's clock.
             const uint64_t before = runner.shell().framesShown;
-            if ((status_ = runner.run(step.command, out, err, where)) != 0) break;
+            if ((status_ = runner.run(c, out, err, where)) != 0) break;
             if (runner.shell().framesShown != before) return true;
             continue;
         }
-        if ((status_ = runner.run(step.command, out, err, where)) != 0) break;
+        if ((status_ = runner.run(c, out, err, where)) != 0) break;
     }
-    if (status_ != 0) at_ = steps_.size();
+    if (status_ != 0) at_ = code_.size();
     return false;
 }
 
 void Replay::setPosition(const Position& p) {
-    at_ = std::min(p.at, steps_.size());
+    at_ = std::min(p.at, code_.size());
     framesLeft_ = p.framesLeft;
-    inFrames_ = p.inFrames && at_ < steps_.size();
+    inFrames_ = p.inFrames && at_ < code_.size();
     status_ = p.status;
 }
 
 bool Replay::restoresFrom(const Position& p) const {
-    for (size_t i = p.at; i < steps_.size(); ++i)
-        if (steps_[i].command.verb == Verb::restore) return true;
+    for (size_t at = p.at; at < code_.size(); at = peek(at).next)
+        if (peek(at).verb == Verb::restore) return true;
     return false;
 }
 
@@ -210,27 +357,28 @@ std::string Replay::commandsUpTo(const Position& p) const {
         text += '\n';
         frames.count = 0;
     };
-    const size_t end = std::min(p.at, steps_.size());
-    for (size_t i = 0; i < end; ++i) {
-        const Command& c = steps_[i].command;
-        if (c.verb == Verb::frame) {
-            frames.count += c.count;
-        } else if (changesTheGame(c.verb)) {
+    const size_t end = std::min(p.at, code_.size());
+    for (size_t at = 0; at < end; at = peek(at).next) {
+        const Verb verb = peek(at).verb;
+        if (verb == Verb::frame) {
+            frames.count += command(at).count;
+        } else if (changesTheGame(verb)) {
             writeFrames();
-            text += formatCommand(c);
+            text += formatCommand(command(at));
             text += '\n';
         }
     }
-    if (p.inFrames && end < steps_.size() && steps_[end].command.verb == Verb::frame)
-        frames.count +=
-            steps_[end].command.count - std::min(p.framesLeft, steps_[end].command.count);
+    if (p.inFrames && end < code_.size() && peek(end).verb == Verb::frame) {
+        const uint64_t count = command(end).count;
+        frames.count += count - std::min(p.framesLeft, count);
+    }
     writeFrames();
     return text;
 }
 
 uint64_t Replay::commandCount(Verb verb) const {
     uint64_t count = 0;
-    for (const Step& step : steps_) count += step.command.verb == verb ? 1 : 0;
+    for (size_t at = 0; at < code_.size(); at = peek(at).next) count += peek(at).verb == verb;
     return count;
 }
 

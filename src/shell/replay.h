@@ -17,9 +17,10 @@ namespace sg {
 
 class Replay {
   public:
-    // The most frames the whole recording may ask for; 0: each `frame` line's own limit only.
-    // A front end that must never be held by a replay for long (the page) sets it.
-    uint64_t framesAllowed = 0;
+    // The most work the whole recording may ask for, in frames' worth (see commandWork); a
+    // recording that asks for more is refused as it is read. 0 lifts the bound (a developer's
+    // own long script in the simulator).
+    uint64_t workAllowed = recordingWorkLimit;
     // What the run is called (its file's name), for the recording that takes it over
     // ("# from NAME"); none when empty.
     std::string name;
@@ -27,7 +28,7 @@ class Replay {
     // Where the replay stands between two frames: with the game's snapshot of that moment,
     // all a viewer needs to go back there.
     struct Position {
-        size_t at = 0;           // the command to run next
+        size_t at = 0;           // where the command to run next begins in the held commands
         uint64_t framesLeft = 0; // of the `frame N` being run
         bool inFrames = false;
         int status = 0;
@@ -37,13 +38,17 @@ class Replay {
     void setPosition(const Position& p);
 
     // Reads a whole recording. On a fault returns false with the line and the word at fault
-    // in error ("line 3: unknown command 'x'"). A recording begins with its header line.
+    // in error ("line 3: unknown command 'x'"). A recording begins with its header line; one
+    // larger than recordingByteLimit is refused.
     bool load(std::istream& in, std::string& error);
+    bool load(std::string_view text, std::string& error);
+    // The bytes the recording's commands are held in: a `frame` line in three to ten.
+    size_t heldBytes() const { return code_.capacity(); }
 
     // Runs the recording's commands up to and including the next frame. False when no frame
     // is left (the recording has ended) or a command failed (status() says how).
     bool advanceFrame(ScriptRunner& runner, std::ostream& out, std::ostream& err);
-    bool ended() const { return at_ == steps_.size(); }
+    bool ended() const { return at_ == code_.size(); }
     // 0, or the status of the command that stopped the replay.
     int status() const { return status_; }
 
@@ -71,11 +76,19 @@ class Replay {
     std::string commandsUpTo(const Position& p) const;
 
   private:
-    struct Step {
-        Command command;
-        int line = 0;
+    // The commands are held compactly, one after the other in code_: the verb in a byte, the
+    // line number, then for the commands a recording is made of (frame, move, tap, keys,
+    // focus) their numbers, and for the rest the line's own text, read again when it runs.
+    void hold(const Command& command, std::string_view text, int line);
+    struct Held {
+        Verb verb;
+        int line;
+        size_t next;           // where the command after it begins
+        std::string_view text; // the line of a command held as text
     };
-    std::vector<Step> steps_;
+    Held peek(size_t at) const;
+    Command command(size_t at, int* line = nullptr) const;
+    std::string code_;
     size_t at_ = 0;
     uint64_t framesLeft_ = 0; // of the `frame N` being run
     bool inFrames_ = false;

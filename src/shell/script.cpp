@@ -430,6 +430,50 @@ std::string formatCommand(const Command& c) {
     return line;
 }
 
+uint64_t commandWork(const Command& c) {
+    // Measured against a played frame with its present (about 10 us here): hashing the
+    // picture 20 frames, a dump, a snapshot or a restore under one, a state line's decoding
+    // and checking about two.
+    switch (c.verb) {
+    case Verb::frame:
+        return c.count * workUnitsPerFrame;
+    case Verb::pump:
+    case Verb::dump:
+    case Verb::snapshot:
+    case Verb::restore:
+    case Verb::png:
+    case Verb::stats:
+        return workUnitsPerFrame;
+    case Verb::hash:
+        return 24 * workUnitsPerFrame;
+    case Verb::expect:
+        return c.expectsHash ? 24 * workUnitsPerFrame : 1;
+    case Verb::state:
+        return 2 * workUnitsPerFrame;
+    case Verb::move:
+    case Verb::tap:
+    case Verb::keydown:
+    case Verb::keyup:
+    case Verb::focus:
+    case Verb::set:
+    case Verb::clock:
+    case Verb::seed:
+    case Verb::savefile:
+    case Verb::bot:
+    case Verb::sounds:
+        break;
+    }
+    return 1;
+}
+
+std::string workInWords(uint64_t units) {
+    const uint64_t frames = units / workUnitsPerFrame;
+    std::string words = frames >= 1'000'000 && frames % 1'000'000 == 0
+                            ? std::to_string(frames / 1'000'000) + " million"
+                            : std::to_string(frames);
+    return words + (frames == 1 ? " frame's" : " frames'") + " worth of work";
+}
+
 bool saveTextForScript(const std::vector<uint8_t>& bytes, std::string& text) {
     text.clear();
     const size_t units = bytes.size() / 2;

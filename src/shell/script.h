@@ -47,6 +47,16 @@ constexpr std::string_view recordingHeader = "# smallgame recording 1";
 // run for days.
 constexpr uint64_t frameCountLimit = 1'000'000'000;
 
+// The work a recording may ask for in all, in frames' worth: ten million frames, a day of
+// play at the desktop's pace and about two minutes of one core. Every reader of recordings
+// holds them to it, so no recording of any size can hold a player, a viewer or a server for
+// longer; a simulator script may be allowed more.
+constexpr uint64_t recordingWorkLimit = 10'000'000;
+// The largest recording a reader takes, in bytes: a link unpacks to at most as much, and a
+// run's file is kept up to it. Its commands are held in about as many bytes again, at most.
+constexpr size_t recordingByteLimit = size_t{64} << 20;
+// Work is counted in sixteenths of a frame, so that cheap lines count too.
+constexpr uint64_t workUnitsPerFrame = 16;
 // The most snapshots a script may name, and the longest name: a hostile recording cannot
 // take more than this many snapshots' memory.
 constexpr size_t snapshotNamesLimit = 16;
@@ -74,6 +84,13 @@ struct Command {
     std::vector<uint8_t> stateBytes;      // state: a whole state file, checked when read
     BotOrder botOrder = BotOrder::on;
 };
+
+// What running a command costs, in work units: a frame's worth for each frame it runs, what
+// the rest cost as measured against a frame (hashing a picture costs about twenty frames),
+// and a sixteenth of a frame for a line that only hands the game a message.
+uint64_t commandWork(const Command& command);
+// "10 million frames' worth": work as a player reads it.
+std::string workInWords(uint64_t units);
 
 // How the reader saw a line.
 enum class LineKind { command, blank, error };

@@ -167,6 +167,17 @@ int ScriptRunner::run(const Command& c, std::ostream& out, std::ostream& err,
     auto beyondLimit = [&](uint64_t frames) {
         return frameLimit != 0 && frames > frameLimit - std::min(frameLimit, shell_.framesShown);
     };
+    const bool framesBeyond =
+        (c.verb == Verb::frame && beyondLimit(c.count)) || (c.verb == Verb::pump && beyondLimit(1));
+    if (workLimit != 0 && !framesBeyond) {
+        const uint64_t work = commandWork(c);
+        if (work > workLimit - std::min(workLimit, workDone)) {
+            err << where << "the script asks for more than " << workInWords(workLimit)
+                << ", the most it may ask for\n";
+            return 2;
+        }
+        workDone += work;
+    }
     switch (c.verb) {
     case Verb::frame:
         if (beyondLimit(c.count)) {
@@ -213,10 +224,13 @@ int ScriptRunner::run(const Command& c, std::ostream& out, std::ostream& err,
         err << " = " << wanted << ", got " << got << "\n";
         return 1;
     }
+    // What nobody reads is not worked out.
     case Verb::dump:
+        if (out.rdbuf() == nullptr) return 0;
         out << dumpJson(s, c.fields) << "\n" << std::flush;
         return 0;
     case Verb::hash:
+        if (out.rdbuf() == nullptr) return 0;
         out << "{\"hash\":\"" << hexHash(frameHash(shell_.game.backBuffer)) << "\"}\n"
             << std::flush;
         return 0;

@@ -43,6 +43,11 @@ class ScriptRunner {
     uint32_t clock = 0;      // the script's tick counter, set by `clock`
     uint32_t lastSeed = 0;   // the seed the script set last, with `seed`
     uint64_t frameLimit = 0; // most frames a run may take in all; 0 is no limit
+    // The most work (commandWork's units) the commands run may ask for in all, and what they
+    // have asked for so far; 0 is no limit. A recording is held to its bound as it is read,
+    // so this bounds what shows only as it runs: a script read line by line.
+    uint64_t workLimit = 0;
+    uint64_t workDone = 0;
     // While set, frames run unseen and unheard: neither presented nor handed to the shell's
     // onFrameRun (a viewer running a replay ahead to the frame it will show).
     bool quiet = false;

@@ -29,7 +29,6 @@ std::string_view presetInForce(const State& s) {
     return "custom";
 }
 
-
 std::string_view verdictName(ReplayEnd end) {
     switch (end) {
     case ReplayEnd::stopped:
@@ -80,10 +79,7 @@ uint64_t stateLoadLines(std::string_view text) {
 RunReport verifyRun(Session& sim, std::string_view text) {
     RunReport report;
     Replay replay;
-    {
-        std::istringstream in{std::string(text)};
-        if (!replay.load(in, report.error)) return report;
-    }
+    if (!replay.load(text, report.error)) return report;
 
     RunHelps& helps = report.helps;
     const auto played = replay.notes().find("played");

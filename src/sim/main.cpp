@@ -47,6 +47,9 @@ int usage(const char* error) {
         "                   balls lost and what helped (bot, set, clock, pump, state\n"
         "                   loads, rewinds, re-records, practice), straight when nothing\n"
         "                   did; exit status as --check\n"
+        "  --work-limit N   let a script, or a recording under --check, ask for up to N\n"
+        "                   frames' worth of work in all (a hash costs 24, a dump one);\n"
+        "                   default 10000000, the most any recording may ask for; 0: no bound\n"
         "  --from-link      with --check or --verify: FILE holds a share link, as the\n"
         "                   desktop game's share option prints it, whose run is replayed\n"
         "  --version        show the version\n");
@@ -77,7 +80,7 @@ int main(int argc, char** argv) {
     bool haveScript = false, fromLink = false;
     sg::CommandLine line(argc, argv, {"--help", "-h", "--version", "--bot", "--from-link"},
                          {"--save-dir", "--seed", "--record", "--check", "--hashes",
-                          "--write-hashes", "--sound-wav", "--verify"});
+                          "--write-hashes", "--sound-wav", "--verify", "--work-limit"});
     for (;;) {
         const sg::CommandLine::Item item = line.next();
         if (item == sg::CommandLine::Item::end) break;
@@ -111,13 +114,17 @@ int main(int argc, char** argv) {
             writeHashesPath = value;
         } else if (arg == "--sound-wav") {
             options.soundWav = value;
+        } else if (arg == "--work-limit") {
+            if (!sg::readWholeNumber(line.value(), options.workLimit))
+                return usage(line.badValue("a whole number of frames").c_str());
         } else if (!sg::readWholeNumber(line.value(), options.seed)) {
             return usage(line.badValue("a whole number from 0 to 4294967295").c_str());
         }
     }
     if (!verifyPath.empty()) {
         if (haveScript || !checkPath.empty() || !hashesPath.empty() || !writeHashesPath.empty() ||
-            !recordPath.empty() || !options.soundWav.empty() || options.bot)
+            !recordPath.empty() || !options.soundWav.empty() || options.bot ||
+            options.workLimit != sg::recordingWorkLimit)
             return usage("--verify takes its file alone (and --save-dir)");
         scriptPath = verifyPath;
     } else if (!checkPath.empty()) {
@@ -187,6 +194,7 @@ int main(int argc, char** argv) {
         // frame.
         if (!hashesPath.empty() || !writeHashesPath.empty()) sim.collectFrameHashes(&hashes);
         sg::Replay replay;
+        replay.workAllowed = options.workLimit;
         if (!verifyPath.empty()) {
             const std::string text{std::istreambuf_iterator<char>(input),
                                    std::istreambuf_iterator<char>()};

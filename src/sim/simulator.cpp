@@ -79,6 +79,7 @@ Simulator::Simulator(const SimulatorOptions& options)
     startRecord_ = game().state;
     session_->startUp(frontEndDevice("SmallGame,headless"));
     runner().frameLimit = options.frameLimit;
+    runner().workLimit = options.workLimit * workUnitsPerFrame;
     runner().lastSeed = options.seed;
     runner().beforeFrame = [this] {
         if (botOn_) bot_->act(game(), [this](const Message& m) { send(m); });
@@ -137,6 +138,7 @@ void Simulator::restart() {
     runner().clock = 0;
     runner().lastSeed = seed_;
     runner().clearSnapshots();
+    runner().workDone = 0;
     saveStore_->reload(); // the caller may have changed the file
     stats_ = {};
     botOn_ = botAtStart_;

@@ -25,6 +25,9 @@ struct SimulatorOptions {
     // Most frames a run may take in all; 0 is no limit. A script that asks for more stops
     // with an error instead of running for ever (used when scripts come from a fuzzer).
     uint64_t frameLimit = 0;
+    // The most work, in frames' worth, a script may ask for in all (see commandWork), as a
+    // recording may; 0 lifts the bound.
+    uint64_t workLimit = recordingWorkLimit;
     bool bot = false; // start with the bot playing
     // When set, everything that changes the game is written here in the script language,
     // as the desktop game records: a replay of it gives the same frames without the bot.

@@ -29,9 +29,9 @@
 #include "shell/shell.h"
 #include "shell/verify.h"
 #include "sound/cues.h"
-#include "stages/score.h"
 #include "sound/sounds.h"
 #include "sound/synth.h"
+#include "stages/score.h"
 #include "web/web_page.h"
 
 // The save file in the browser's storage, and the note the page shows; both in page.js.
@@ -69,11 +69,9 @@ void replayEnded(PageSession& s) {
     sgNote((note + " The game is yours from here.").c_str());
 }
 
-// What a recording may ask of the page: the text the page reads (it reads no more) and the
-// frames a day of play reaches at the game's fastest pace. More than that would hold the
-// player out for longer than anybody watches, or the page's memory for more than it has.
+// What a recording may ask of the page: the text the page reads (it reads no more). The work
+// it asks for is bounded by the one reader, as everywhere.
 constexpr size_t recordingTextLimit = 8u << 20;
-constexpr uint64_t recordingFrameLimit = 10'000'000;
 
 } // namespace
 
@@ -121,7 +119,6 @@ EMSCRIPTEN_KEEPALIVE const char* sgStart(uint32_t seed, const char* recordingTex
         if (std::strlen(recordingText) > recordingTextLimit)
             return handOut("it is larger than 8 MB, the most the page replays");
         replay = std::make_unique<Replay>();
-        replay->framesAllowed = recordingFrameLimit;
         std::string error;
         std::istringstream in(recordingText);
         if (!replay->load(in, error)) return handOut(error);

@@ -115,16 +115,18 @@ TEST(Recording, AReaderMayCapTheFramesOfTheWholeRecording) {
     };
     for (const auto& c : cases) {
         Replay replay;
-        replay.framesAllowed = 100;
+        replay.workAllowed = 100;
         std::istringstream in(c.text);
         std::string error;
         EXPECT_EQ(replay.load(in, error), c.loads) << c.text;
         if (!c.loads) {
-            EXPECT_NE(error.find("it asks for more than 100 frames in all"), std::string::npos)
+            EXPECT_NE(error.find("it asks for more than 100 frames' worth of work in all"),
+                      std::string::npos)
                 << error;
         }
     }
     Replay uncapped;
+    uncapped.workAllowed = 0;
     std::istringstream in(cases[2].text);
     std::string error;
     EXPECT_TRUE(uncapped.load(in, error)) << error;
