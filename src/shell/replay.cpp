@@ -297,9 +297,18 @@ Command Replay::command(size_t at, int* line) const {
 }
 
 bool Replay::advanceFrame(ScriptRunner& runner, std::ostream& out, std::ostream& err) {
+    midway_ = false;
+    uint64_t work = 0;
     while (at_ < code_.size()) {
         int line = 0;
         const Command c = command(at_, &line);
+        if (c.verb != Verb::frame) {
+            work += commandWork(c);
+            if (workPerCall != 0 && work > workPerCall) {
+                midway_ = true;
+                return false;
+            }
+        }
         const size_t next = peek(at_).next;
         const std::string where = "line " + std::to_string(line) + ": ";
         if (c.verb == Verb::frame) {

@@ -21,6 +21,11 @@ class Replay {
     // recording that asks for more is refused as it is read. 0 lifts the bound (a developer's
     // own long script in the simulator).
     uint64_t workAllowed = recordingWorkLimit;
+    // The most work (commandWork's units) one advanceFrame runs before the frame it leads
+    // to; 0: no bound. A front end that shows a window sets it, so that a recording with many
+    // costly lines between two frames never holds the window for long: the replay then stops
+    // midway and goes on at the next call.
+    uint64_t workPerCall = 0;
     // What the run is called (its file's name), for the recording that takes it over
     // ("# from NAME"); none when empty.
     std::string name;
@@ -49,6 +54,8 @@ class Replay {
     // is left (the recording has ended) or a command failed (status() says how).
     bool advanceFrame(ScriptRunner& runner, std::ostream& out, std::ostream& err);
     bool ended() const { return at_ == code_.size(); }
+    // The last advanceFrame stopped at its work bound, before the frame it leads to.
+    bool midway() const { return midway_; }
     // 0, or the status of the command that stopped the replay.
     int status() const { return status_; }
 
@@ -92,6 +99,7 @@ class Replay {
     size_t at_ = 0;
     uint64_t framesLeft_ = 0; // of the `frame N` being run
     bool inFrames_ = false;
+    bool midway_ = false;
     int status_ = 0;
     std::optional<uint64_t> finalHash_;
     std::optional<uint64_t> notedFrames_;

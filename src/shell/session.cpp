@@ -59,6 +59,9 @@ bool Session::finishRecording() {
 void Session::play(std::unique_ptr<Replay> replay, std::function<void()> onEnded) {
     replay_ = std::move(replay);
     replaying_ = replay_ != nullptr;
+    // Between two frames a replay runs at most a few frames' worth of other lines a step, so
+    // the window answers its messages (a close, a key) however many a recording holds.
+    if (replaying_) replay_->workPerCall = replayWorkPerStep;
     onReplayEnded_ = std::move(onEnded);
     // A recording begins with no snapshot named.
     runner_.clearSnapshots();
@@ -326,6 +329,7 @@ uint32_t Session::portMs(uint32_t gameMs) const {
 bool Session::runOneFrame(uint32_t gameNow) {
     if (replaying_) {
         if (replayOneFrame(std::cout, std::cerr)) return true;
+        if (replay_->midway()) return false; // on at the next step
         // The recording has run out: from here on the frames are the player's.
         replaying_ = false;
         if (onReplayEnded_) onReplayEnded_();

@@ -84,6 +84,8 @@ class Session {
     // microseconds each. When the keyframes would take more than their budget, every other
     // one goes and the spacing doubles, so a replay of any length keeps them within it.
     static constexpr uint64_t firstKeyframeSpacing = 1000;
+    // The work a replay may run between two frames in one step (a few milliseconds).
+    static constexpr uint64_t replayWorkPerStep = 64 * workUnitsPerFrame;
     static constexpr size_t defaultKeyframeBudget = size_t{8} << 20;
     uint64_t keyframeSpacing() const { return keyframeSpacing_; }
     void setKeyframeBudget(size_t bytes) { keyframeBudget_ = bytes; }

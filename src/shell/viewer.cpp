@@ -76,6 +76,7 @@ bool Session::replayOneFrame(std::ostream& out, std::ostream& err) {
     if (keyframes_.empty()) keepKeyframe();
     const uint64_t gap = frameGap(game_->state.frameInterval, shell_.minFrameGap);
     if (!replay_->advanceFrame(runner_, out, err)) {
+        if (replay_->midway()) return false;
         if (!replayEnd_) {
             replayEnd_ = replayFrame();
             replayEndMs_ = replayMs_;
@@ -110,8 +111,11 @@ void Session::goQuietlyTo(uint64_t target, uint64_t maxFrames) {
         replayMs_ = from->ms;
     }
     runner_.quiet = true;
-    for (uint64_t run = 0; replayFrame() < target && run < maxFrames; ++run)
-        if (!replayOneFrame(nowhere(), nowhere())) break;
+    for (uint64_t run = 0; replayFrame() < target && run < maxFrames; ++run) {
+        bool shown = replayOneFrame(nowhere(), nowhere());
+        while (!shown && replay_->midway()) shown = replayOneFrame(nowhere(), nowhere());
+        if (!shown) break;
+    }
     runner_.quiet = false;
 }
 

@@ -132,6 +132,46 @@ TEST(Recording, AReaderMayCapTheFramesOfTheWholeRecording) {
     EXPECT_TRUE(uncapped.load(in, error)) << error;
 }
 
+// A recording's commands are held in a few bytes each, not as parsed commands: a recording of
+// a million frame lines costs a few megabytes, not hundreds. Held so, every kind of line
+// reads back as it was written, wherever a replay stands.
+TEST(Recording, CommandsAreHeldCompactlyAndReadBackWhole) {
+    std::string text = "# smallgame recording 1\n";
+    for (int i = 0; i < 1'000'000; ++i) text += i % 2 ? "frame\n" : "frame 3\n";
+    Replay many;
+    std::string error;
+    ASSERT_TRUE(many.load(std::string_view(text), error)) << error;
+    EXPECT_LE(many.heldBytes(), 6'000'000u);
+
+    const std::string lines = "seed 7\n"
+                              "savefile 53 0\n"
+                              "clock 4294967295\n"
+                              "move -3 280\n"
+                              "tap 2147483647 -2147483648\n"
+                              "keydown 38\n"
+                              "keyup 255\n"
+                              "focus lost\n"
+                              "focus gained\n"
+                              "set ballSpeedX 3.5\n"
+                              "set lives 2\n"
+                              "pump\n"
+                              "snapshot here\n"
+                              "frame 999999\n"
+                              "restore here\n";
+    Replay all;
+    ASSERT_TRUE(all.load("# smallgame recording 1\n" + lines + "hash\ndump lives\n" +
+                             "expect lives 2\n# a note\nframe 2 # two more\n",
+                         error))
+        << error;
+    // Up to the restore: what changes the game, as a recorder writes it.
+    Replay::Position p;
+    p.at = all.heldBytes(); // past the end: the whole recording
+    EXPECT_EQ(all.commandsUpTo(p), lines + "frame 2\n");
+    EXPECT_EQ(all.commandCount(Verb::frame), 2u);
+    EXPECT_EQ(all.commandCount(Verb::focus), 2u);
+    EXPECT_EQ(all.commandCount(Verb::hash), 1u);
+}
+
 // A recording's notes are outside input too: the last line of a word counts, a comment after a
 // command is no note, and a file of endless comments keeps only a bounded few, each cut short.
 TEST(Recording, TheNotesOfARecordingAreKeptByWordAndBounded) {

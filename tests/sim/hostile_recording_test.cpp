@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "links/run_link.h"
 #include "support/save_store_fake.h"
 #include "support/sim_process.h"
 
@@ -208,6 +209,75 @@ TEST(HostileRecording, ASimulatorPictureOnlyCreatesOrReplacesARegularFile) {
     EXPECT_EQ(namesIn(folder.path),
               (std::vector<std::string>{"fifo", "fresh.png", "link", "old.png", "s.sim", "sub",
                                         "victim.txt"}));
+}
+
+namespace budget {
+
+std::string repeated(const std::string& line, size_t times) {
+    std::string text;
+    text.reserve(line.size() * times);
+    for (size_t i = 0; i < times; ++i) text += line;
+    return text;
+}
+
+} // namespace budget
+
+// A recording may ask for ten million frames' worth of work in all, whatever its lines: a
+// hash costs 24 frames, a frame one. Every reader (a replay checked, a run verified, a link
+// unpacked) refuses more as the recording is read, before anything runs, so that even a
+// recording of cheap-looking lines cannot hold the simulator, the desktop, the page or a
+// server; and a script read line by line stops at the bound with the same words.
+TEST(HostileRecording, NoRecordingAsksForMoreThanTenMillionFramesWorthOfWork) {
+    using budget::repeated;
+    const std::string head = "# smallgame recording 1\nseed 5\n";
+    const struct {
+        const char* what;
+        std::string text;
+        int line; // where it is refused
+    } cases[] = {
+        {"a billion frames", head + "frame 1000000000\n# final-hash 0000000000000000\n", 3},
+        {"ten million frames and one",
+         head + repeated("frame 1000000\n", 9) + "frame 999999\nframe 2\n", 13},
+        // 416,666 hashes are 9,999,984 frames' worth; the next passes the bound.
+        {"1.7 million hashes", head + repeated("hash\n", 1'700'000), 2 + 416'667},
+        {"a flood of hash checks",
+         head + "frame\n" + repeated("expect hash 0000000000000000\n", 500'000), 3 + 416'667},
+        {"frames and then hashes", head + "frame 9999999\nhash\n", 4},
+    };
+    TempFolder folder;
+    const std::string recording = folder.file("flood.sim"), link = folder.file("flood.link");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(recording, c.text);
+        writeFile(link, makeRunLink(defaultShareBase, c.text));
+        const std::string refusal = "line " + std::to_string(c.line) +
+                                    ": it asks for more than 10 million frames' worth of work";
+        for (const std::string& args :
+             {"--check " + recording, "--check " + link + " --from-link", "--verify " + recording,
+              "--verify " + link + " --from-link"}) {
+            SCOPED_TRACE(args);
+            const SimOutcome o = runSim(args, 60);
+            EXPECT_EQ(o.status, 2) << o.output.substr(0, 400);
+            EXPECT_NE(o.output.find(refusal), std::string::npos) << o.output.substr(0, 400);
+            EXPECT_EQ(o.output.find("{\"hash\""), std::string::npos);
+        }
+    }
+    // The simulator's own scripts are read as they come: one stops at the line that passes the
+    // bound, which a developer may set otherwise (or lift, with 0) for a script of their own.
+    writeFile(recording, "frame 1000000000\n");
+    SimOutcome o = runSim(recording, 60);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.output.find("line 1: the script asks for more than 10 million frames' worth of "
+                            "work, the most it may ask for"),
+              std::string::npos)
+        << o.output;
+    writeFile(recording, repeated("hash\n", 10));
+    o = runSim("--work-limit 100 " + recording, 60);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(std::count(o.output.begin(), o.output.end(), '{'), 4) << o.output;
+    EXPECT_NE(o.output.find("line 5: the script asks for more than 100 frames' worth"),
+              std::string::npos)
+        << o.output;
 }
 
 } // namespace
