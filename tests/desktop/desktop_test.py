@@ -255,7 +255,17 @@ def case_options(root):
     set_recording = home.path("set.rec")
     with open(set_recording, "w") as f:
         f.write("# smallgame recording 1\nseed 1\nframe 3\nset frameInterval -1\nframe 3\n")
+    # More work than any recording may ask for: refused as it is read, before a window opens.
+    flood_recording = home.path("flood.rec")
+    with open(flood_recording, "w") as f:
+        f.write("# smallgame recording 1\nseed 1\n" + "hash\n" * 500000)
+    billion_recording = home.path("billion.rec")
+    with open(billion_recording, "w") as f:
+        f.write("# smallgame recording 1\nseed 1\nframe 1000000000\n")
     bad = [
+        (["--replay", flood_recording],
+         "line 416669: it asks for more than 10 million frames' worth of work"),
+        (["--replay", billion_recording], "line 3: it asks for more than 10 million"),
         (["--scale", "0"], "--scale"), (["--scale", "x"], "--scale"), (["--scale"], "--scale"),
         (["--scale", "17"], "--scale"), (["--max-fps", "-1"], "--max-fps"),
         (["--max-fps", "1001"], "--max-fps"),
@@ -288,7 +298,8 @@ def case_options(root):
               "%s: no control characters reach the terminal: %r" % (args, r.stderr))
 
     # Both readers of recordings give a bad one the same verdict, in the same words.
-    for bad_file in (bad_recording, empty_recording, junk_recording, set_recording):
+    for bad_file in (bad_recording, empty_recording, junk_recording, set_recording,
+                     flood_recording, billion_recording):
         game = run("--replay", bad_file)
         sim = subprocess.run([SIM, "--check", bad_file], capture_output=True, text=True,
                              timeout=60)
