@@ -288,13 +288,16 @@ std::vector<RunEntry> RunsFolder::prune(std::vector<RunEntry> runs) {
 
 bool RunsFolder::writeIndex(const std::vector<RunEntry>& runs) const {
     // Whole or not at all: the new index beside the old, then in its place. The new file is
-    // made anew: whatever was left or put at its name goes first, a link or a FIFO as a file
-    // (unlinking a link removes the link alone), and if something is put there again before
-    // it is made, the index is not written this time.
+    // made anew, never opened where something already is: a file left by a game that ended
+    // before its rename, or a link or a FIFO put there, is removed (unlinking a link removes
+    // the link alone) and the file made once more; anything else, and the index is not
+    // written this time.
     const std::string file = path(runIndexName), fresh = file + ".new";
-    if (::unlink(fresh.c_str()) != 0 && errno != ENOENT) return false;
-    const int fd =
-        ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const auto make = [&fresh] {
+        return ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    };
+    int fd = make();
+    if (fd < 0 && errno == EEXIST && ::unlink(fresh.c_str()) == 0) fd = make();
     if (fd < 0) return false;
     const std::string text = runIndexText(runs);
     bool ok = true;

@@ -9,22 +9,22 @@
 //   NAME BYTES VERDICT FRAMES PLAY_MS PRESETS HIGHEST CLEARED ENDINGS FINAL BEST STRAIGHT HASH
 //
 // one line a run, the fields apart by one space: the run's file name and its length in bytes
-// when it was summed up, the verdict of
-// `smallgame-sim --verify` (matches, differs, cut, no-final-hash, stopped, malformed), frames,
-// play time in milliseconds, the presets played joined by '+' ('-' for none), the highest
-// stage reached, stages cleared, endings, the final and the best score, "straight" or
-// "helped", and a hash in 16 hex digits: FNV-1a over the run's bytes, then on over the
-// line's fields before it (see runLineHash). A line whose hash is not that of the file as it
-// is and of its own fields is summed up again from the file: a run changed behind the
-// index's back, or a line copied or edited to claim more than its run did, is not believed.
-// The index is outside input: a line that is not exactly so is dropped, and its
-// run summed up again from its file; an index without its first line is rebuilt whole (as
-// is one of the first version, whose lines had no hash).
+// when it was summed up, the verdict of `smallgame-sim --verify` (matches, differs, cut,
+// no-final-hash, stopped, malformed), frames, play time in milliseconds, the presets played joined
+// by '+' ('-' for none), the highest stage reached, stages cleared, endings, the final and the best
+// score, "straight" or "helped", and a hash in 16 hex digits: FNV-1a over the run's bytes, then on
+// over the line's fields before it (see runLineHash). A line whose hash is not that of the file as
+// it is and of its own fields is summed up again from the file: a run changed behind the index's
+// back, or a line copied or edited to claim more than its run did, is not believed. (The hash has
+// no key: it keeps out every line that is not of its run, short of one made by someone who computes
+// it as the game does.) The index is outside input: a line that is not exactly so is dropped, and
+// its run summed up again from its file; an index without its first line is rebuilt whole (as is
+// one of the first version, whose lines had no hash).
 //
 // The index is opened without waiting (a FIFO or a device in its place is no index) and never
-// through a symbolic link; it is written to index.txt.new, made anew (a file already there
-// is removed first, a link or FIFO as any other, and never written through), then renamed
-// over index.txt.
+// through a symbolic link. It is written to index.txt.new, a file made anew (O_EXCL): what
+// is found at that name, a file left or a link or a FIFO put there, is removed and never
+// written through; then the new file is renamed over index.txt.
 #pragma once
 
 #include <cstdint>

@@ -356,6 +356,7 @@ TEST(RunsKept, WhateverIsInTheIndexsPlaceNeitherHoldsTheGameNorIsWrittenThrough)
     ASSERT_EQ(truth.size(), 1u);
     const std::string index = folder.path(runIndexName), fresh = index + ".new";
     const std::string outside = home.path() + "/outside.txt";
+    const std::string fifoRun = folder.path("20200101-000000-000.sim");
     // A forged index outside the folder, its hash made anew over the run and the forged
     // fields: read through a link, it would be believed.
     RunEntry forged = truth[0];
@@ -388,6 +389,7 @@ TEST(RunsKept, WhateverIsInTheIndexsPlaceNeitherHoldsTheGameNorIsWrittenThrough)
          },
          true},
         {"a leftover index.txt.new", [&] { std::ofstream(fresh) << "half an index"; }, true},
+        {"a FIFO with a run's name", [&] { ASSERT_EQ(::mkfifo(fifoRun.c_str(), 0600), 0); }, true},
         // Not to be cleared away: the index is not written this time, and nothing waits.
         {"a folder at index.txt.new",
          [&] {
@@ -400,7 +402,7 @@ TEST(RunsKept, WhateverIsInTheIndexsPlaceNeitherHoldsTheGameNorIsWrittenThrough)
         SCOPED_TRACE(c.what);
         std::error_code ec;
         for (const std::string& p :
-             {index, fresh, home.path() + "/fifo", home.path() + "/made-through-the-link"})
+             {index, fresh, fifoRun, home.path() + "/fifo", home.path() + "/made-through-the-link"})
             std::filesystem::remove_all(p, ec);
         std::ofstream(outside, std::ios::binary | std::ios::trunc) << forgedIndex;
         c.plant();
