@@ -173,6 +173,7 @@ int main(int argc, char** argv) {
     std::string home = options.saveDir.empty() ? sg::defaultSaveFolder() : options.saveDir;
     if (home.empty()) home = saveFolder;
     sg::DesktopTimeTools timeTools(session, platform, home + "/states");
+    timeTools.setPractice(practice);
     platform.onTimeKey = [&timeTools](sg::TimeKey key, bool down, int slot) {
         timeTools.key(key, down, slot);
     };

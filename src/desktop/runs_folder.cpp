@@ -1,16 +1,20 @@
 #include "desktop/runs_folder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "shell/frame_hash.h"
 #include "shell/memory_platform.h"
 #include "shell/memory_save_store.h"
 #include "shell/session.h"
+#include "shell/text.h"
 #include "shell/verify.h"
 
 namespace sg {
@@ -20,14 +24,21 @@ namespace {
 constexpr std::string_view verdicts[] = {"matches",       "differs", "cut",
                                          "no-final-hash", "stopped", "malformed"};
 constexpr std::string_view presetNames[] = {"default", "easy", "normal", "hard", "custom"};
-constexpr size_t runFieldCount = 12;
+constexpr size_t runFieldCount = 13;
 // The most runs an index is read for: far more than are ever kept.
 constexpr size_t runIndexLineLimit = 10'000;
 // A run file longer than this is not read (a day of play writes a few megabytes).
-constexpr uint64_t runFileByteLimit = 64u << 20;
 
 bool isDigits(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool readHash(std::string_view s, uint64_t& hash) {
+    if (s.size() != 16 || !std::all_of(s.begin(), s.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        }))
+        return false;
+    return std::from_chars(s.data(), s.data() + s.size(), hash, 16).ec == std::errc();
 }
 
 template <typename T> bool readNumber(std::string_view s, T& value, T most) {
@@ -74,11 +85,41 @@ std::optional<RunEntry> readLine(std::string_view line) {
         !readNumber(fields[3], e.frames, most) || !readNumber(fields[4], e.playTimeMs, most) ||
         !readNumber(fields[6], e.highestStage, 10) ||
         !readNumber(fields[7], e.stagesCleared, most) || !readNumber(fields[8], e.endings, most) ||
-        !readNumber(fields[9], e.finalScore, 9999) || !readNumber(fields[10], e.bestScore, 9999))
+        !readNumber(fields[9], e.finalScore, 9999) || !readNumber(fields[10], e.bestScore, 9999) ||
+        !readHash(fields[12], e.hash))
         return std::nullopt;
     if (fields[11] != "straight" && fields[11] != "helped") return std::nullopt;
     e.straight = fields[11] == "straight";
     return e;
+}
+
+// A file of the runs folder, read whole into text when it is at most `limit` bytes (its length
+// in bytes either way). Opened without waiting and never through a link: false, and nothing
+// read, for anything but a regular file of its own.
+bool readKeptFile(const std::string& path, uint64_t limit, std::string& text, uint64_t& bytes) {
+    text.clear();
+    bytes = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    bytes = static_cast<uint64_t>(st.st_size);
+    if (bytes <= limit) {
+        text.resize(static_cast<size_t>(bytes));
+        size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        text.resize(got); // a file cut short as it is read is summed up as it was read
+    }
+    ::close(fd);
+    return true;
 }
 
 bool newerFirst(const RunEntry& a, const RunEntry& b) {
@@ -106,14 +147,23 @@ std::string runName(std::time_t when, int ms) {
 
 std::string runIndexText(const std::vector<RunEntry>& entries) {
     std::string text = std::string(runIndexHeader) + "\n";
-    for (const RunEntry& e : entries) {
-        text += e.name + " " + std::to_string(e.bytes) + " " + e.verdict + " " +
-                std::to_string(e.frames) + " " + std::to_string(e.playTimeMs) + " " + e.presets +
-                " " + std::to_string(e.highestStage) + " " + std::to_string(e.stagesCleared) + " " +
-                std::to_string(e.endings) + " " + std::to_string(e.finalScore) + " " +
-                std::to_string(e.bestScore) + (e.straight ? " straight\n" : " helped\n");
-    }
+    for (const RunEntry& e : entries) text += runLineFields(e) + " " + hexHash(e.hash) + "\n";
     return text;
+}
+
+std::string runLineFields(const RunEntry& e) {
+    return e.name + " " + std::to_string(e.bytes) + " " + e.verdict + " " +
+           std::to_string(e.frames) + " " + std::to_string(e.playTimeMs) + " " + e.presets + " " +
+           std::to_string(e.highestStage) + " " + std::to_string(e.stagesCleared) + " " +
+           std::to_string(e.endings) + " " + std::to_string(e.finalScore) + " " +
+           std::to_string(e.bestScore) + (e.straight ? " straight" : " helped");
+}
+
+uint64_t runLineHash(const RunEntry& e, std::string_view recording) {
+    const std::string fields = runLineFields(e);
+    const uint64_t bytes =
+        fnv1a(reinterpret_cast<const uint8_t*>(recording.data()), recording.size());
+    return fnv1a(reinterpret_cast<const uint8_t*>(fields.data()), fields.size(), bytes);
 }
 
 std::vector<RunEntry> readRunIndex(std::string_view text) {
@@ -159,6 +209,7 @@ RunEntry summariseRun(std::string name, std::string_view recording) {
     e.bestScore = report.bestScore;
     // As the report's line says: a malformed recording is no straight run.
     e.straight = report.verdict != "malformed" && !report.helps.any();
+    e.hash = runLineHash(e, recording);
     return e;
 }
 
@@ -186,38 +237,28 @@ std::vector<RunBests> personalBests(const std::vector<RunEntry>& runs) {
 
 std::vector<RunEntry> RunsFolder::survey() {
     namespace fs = std::filesystem;
-    std::vector<RunEntry> indexed;
-    {
-        std::ifstream in(path(runIndexName), std::ios::binary);
-        std::string text;
-        if (in) {
-            text.resize(runIndexByteLimit + 1);
-            in.read(text.data(), static_cast<std::streamsize>(text.size()));
-            text.resize(static_cast<size_t>(in.gcount()));
-        }
-        indexed = readRunIndex(text);
-    }
+    std::string text;
+    uint64_t ignoredSize = 0;
+    readKeptFile(path(runIndexName), runIndexByteLimit + 1, text, ignoredSize);
+    const std::vector<RunEntry> indexed = readRunIndex(text);
     std::vector<RunEntry> runs;
     std::error_code ec;
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        std::error_code ignored;
+        uint64_t bytes = 0;
         // Only files of the game's own: a link is not followed out of the folder.
-        if (!isRunName(name) || it->is_symlink(ignored) || !it->is_regular_file(ignored)) continue;
-        const uint64_t bytes = it->file_size(ignored);
-        if (ignored) continue;
+        if (!isRunName(name) || !readKeptFile(path(name), runFileByteLimit, text, bytes)) continue;
+        // The index's line is believed only of the very bytes it was summed up from.
         const auto known = std::find_if(indexed.begin(), indexed.end(), [&](const RunEntry& e) {
-            return e.name == name && e.bytes == bytes;
+            return e.name == name && e.bytes == bytes && bytes == text.size() &&
+                   e.hash == runLineHash(e, text);
         });
         if (known != indexed.end()) {
             runs.push_back(*known);
             continue;
         }
-        std::string text;
-        if (bytes <= runFileByteLimit) {
-            std::ifstream in(it->path(), std::ios::binary);
-            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
+        // A file too large to read, or cut short as it was read, is summed up as what was
+        // read (nothing, for the first: no recording), and never matches its line.
         RunEntry e = summariseRun(name, text);
         e.bytes = bytes;
         runs.push_back(std::move(e));
@@ -246,21 +287,32 @@ std::vector<RunEntry> RunsFolder::prune(std::vector<RunEntry> runs) {
 }
 
 bool RunsFolder::writeIndex(const std::vector<RunEntry>& runs) const {
-    // Whole or not at all: the new index beside the old, then in its place.
+    // Whole or not at all: the new index beside the old, then in its place. The new file is
+    // made anew, never opened where something already is: a file left by a game that ended
+    // before its rename, or a link or a FIFO put there, is removed (unlinking a link removes
+    // the link alone) and the file made once more; anything else, and the index is not
+    // written this time.
     const std::string file = path(runIndexName), fresh = file + ".new";
-    {
-        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-        out << runIndexText(runs);
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(fresh, ec);
-            return false;
-        }
+    const auto make = [&fresh] {
+        return ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    };
+    int fd = make();
+    if (fd < 0 && errno == EEXIST && ::unlink(fresh.c_str()) == 0) fd = make();
+    if (fd < 0) return false;
+    const std::string text = runIndexText(runs);
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
     }
-    std::error_code ec;
-    std::filesystem::rename(fresh, file, ec);
-    return !ec;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(fresh.c_str(), file.c_str()) != 0) {
+        ::unlink(fresh.c_str());
+        return false;
+    }
+    return true;
 }
 
 std::string runDate(std::string_view name) {

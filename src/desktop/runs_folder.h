@@ -5,16 +5,26 @@
 // A run's file is named by the moment it began, in UTC, so that names sort by age:
 // YYYYMMDD-HHMMSS-mmm.sim (mmm the milliseconds). The index, runs/index.txt, is a text file:
 //
-//   # smallgame runs 1
-//   NAME BYTES VERDICT FRAMES PLAY_MS PRESETS HIGHEST CLEARED ENDINGS FINAL BEST STRAIGHT
+//   # smallgame runs 2
+//   NAME BYTES VERDICT FRAMES PLAY_MS PRESETS HIGHEST CLEARED ENDINGS FINAL BEST STRAIGHT HASH
 //
 // one line a run, the fields apart by one space: the run's file name and its length in bytes
-// when it was summed up (a file of another length is summed up again), the verdict of
-// `smallgame-sim --verify` (matches, differs, cut, no-final-hash, stopped, malformed), frames,
-// play time in milliseconds, the presets played joined by '+' ('-' for none), the highest
-// stage reached, stages cleared, endings, the final and the best score, and "straight" or
-// "helped". The index is outside input: a line that is not exactly so is dropped, and its
-// run summed up again from its file; an index without its first line is rebuilt whole.
+// when it was summed up, the verdict of `smallgame-sim --verify` (matches, differs, cut,
+// no-final-hash, stopped, malformed), frames, play time in milliseconds, the presets played joined
+// by '+' ('-' for none), the highest stage reached, stages cleared, endings, the final and the best
+// score, "straight" or "helped", and a hash in 16 hex digits: FNV-1a over the run's bytes, then on
+// over the line's fields before it (see runLineHash). A line whose hash is not that of the file as
+// it is and of its own fields is summed up again from the file: a run changed behind the index's
+// back, or a line copied or edited to claim more than its run did, is not believed. (The hash has
+// no key: it keeps out every line that is not of its run, short of one made by someone who computes
+// it as the game does.) The index is outside input: a line that is not exactly so is dropped, and
+// its run summed up again from its file; an index without its first line is rebuilt whole (as is
+// one of the first version, whose lines had no hash).
+//
+// The index is opened without waiting (a FIFO or a device in its place is no index) and never
+// through a symbolic link. It is written to index.txt.new, a file made anew (O_EXCL): what
+// is found at that name, a file left or a link or a FIFO put there, is removed and never
+// written through; then the new file is renamed over index.txt.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +39,7 @@ namespace sg {
 struct RunEntry {
     std::string name; // the file's name in the runs folder
     uint64_t bytes = 0;
+    uint64_t hash = 0; // see runLineHash
     std::string verdict = "malformed";
     uint64_t frames = 0;
     uint64_t playTimeMs = 0;
@@ -48,7 +59,7 @@ struct RunEntry {
 // Kept whatever their age: the newest runs, and each preset's personal bests.
 constexpr size_t keptRunCount = 50;
 constexpr const char* runIndexName = "index.txt";
-constexpr std::string_view runIndexHeader = "# smallgame runs 1";
+constexpr std::string_view runIndexHeader = "# smallgame runs 2";
 // An index larger than this is not read (a runs folder holds some fifty lines of it).
 constexpr size_t runIndexByteLimit = 1u << 20;
 
@@ -61,6 +72,14 @@ std::string runName(std::time_t when, int ms);
 // as is a second line for the same name; nothing at all without the header).
 std::string runIndexText(const std::vector<RunEntry>& entries);
 std::vector<RunEntry> readRunIndex(std::string_view text);
+
+// A run file longer than this is not read (a day of play writes a few megabytes).
+constexpr uint64_t runFileByteLimit = 64u << 20;
+
+// An index line's fields but its hash, and the hash: FNV-1a over the recording's bytes, then
+// on over those fields.
+std::string runLineFields(const RunEntry& entry);
+uint64_t runLineHash(const RunEntry& entry, std::string_view recording);
 
 // What a recording achieved, by replaying it as `smallgame-sim --verify` does.
 RunEntry summariseRun(std::string name, std::string_view recording);

@@ -1,10 +1,15 @@
 #include "desktop/time_tools.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "desktop/runs_folder.h"
@@ -50,30 +55,56 @@ std::string DesktopTimeTools::slotFile(int slot) {
 void DesktopTimeTools::save(int slot) {
     const std::vector<uint8_t> bytes = session_.saveState(slot);
     std::string problem;
-    if (writeFileWhole(folder_, slotFile(slot), bytes.data(), static_cast<int>(bytes.size()),
+    const std::string folder = practice_ ? path(practiceFolder) : folder_;
+    if (writeFileWhole(folder, slotFile(slot), bytes.data(), static_cast<int>(bytes.size()),
                        problem))
-        say(slot == 0 ? "Saved the game's state (F9 loads it)."
-                      : "Saved the game's state in slot " + std::to_string(slot) + " (F" +
-                            std::to_string(slot) + " loads it).");
+        say(std::string(slot == 0 ? "Saved the game's state (F9 loads it"
+                                  : "Saved the game's state in slot " + std::to_string(slot) +
+                                        " (F" + std::to_string(slot) + " loads it") +
+            (practice_ ? " in practice)." : ")."));
     else
         std::fprintf(stderr, "smallgame: the state could not be saved (%s)\n", problem.c_str());
 }
 
+bool DesktopTimeTools::loadStateFile(int slot, const std::vector<uint8_t>& bytes,
+                                     std::string& why) {
+    // Looked at whole before the session is given it: a save file longer than the game writes
+    // would be written over the player's as it stands.
+    auto snapshot = std::make_unique<Snapshot>();
+    if (!decodeStateFile(bytes, *snapshot, why)) return false;
+    if (snapshot->saveExists != 0 && snapshot->saveSize > longestSaveFile) {
+        why = "it holds a save file of " + std::to_string(snapshot->saveSize) +
+              " bytes, and the game never writes more than " + std::to_string(longestSaveFile);
+        return false;
+    }
+    return session_.loadState(slot, bytes, why);
+}
+
 void DesktopTimeTools::load(int slot) {
-    std::vector<uint8_t> bytes(stateFileLimit);
-    const int got = readRegularFile(path(slotFile(slot)), bytes.data(), stateFileLimit);
     const std::string which = slot == 0 ? "the quick slot" : "slot " + std::to_string(slot);
+    const std::string file =
+        practice_ ? path(std::string(practiceFolder) + "/" + slotFile(slot)) : path(slotFile(slot));
+    std::vector<uint8_t> bytes(stateFileLimit);
+    const int got = readRegularFile(file, bytes.data(), stateFileLimit);
     if (got < 0) {
-        say("No state saved in " + which + " yet.");
+        // Practice's states are its own: outside practice, one is named and left alone.
+        std::vector<uint8_t> probe(1);
+        if (!practice_ && readRegularFile(path(std::string(practiceFolder) + "/" + slotFile(slot)),
+                                          probe.data(), 1) >= 0)
+            say("The state in " + which +
+                " was saved in practice: it loads in practice only, so that your saved game is "
+                "not touched.");
+        else
+            say("No state saved in " + which + " yet.");
         return;
     }
     bytes.resize(static_cast<size_t>(got));
     std::string why;
-    if (session_.loadState(slot, bytes, why))
+    if (loadStateFile(slot, bytes, why))
         say("Loaded the state in " + which + ".");
     else
-        std::fprintf(stderr, "smallgame: the state in %s was not loaded: %s\n",
-                     path(slotFile(slot)).c_str(), why.c_str());
+        std::fprintf(stderr, "smallgame: the state in %s was not loaded: %s\n", file.c_str(),
+                     why.c_str());
 }
 
 void DesktopTimeTools::key(TimeKey key, bool down, int slot) {
@@ -239,16 +270,38 @@ void DesktopTimeTools::showStatus() {
     platform_.setTitle(title);
 }
 
+void DesktopTimeTools::clearAwayResume(const std::string& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) return; // nothing kept
+    const char* what = S_ISDIR(st.st_mode)    ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                       : S_ISREG(st.st_mode)  ? "a file that cannot be read"
+                       : S_ISLNK(st.st_mode)  ? "a link to no file"
+                                              : "no file";
+    std::string done;
+    if (!S_ISDIR(st.st_mode) ? ::unlink(file.c_str()) == 0 : ::rmdir(file.c_str()) == 0)
+        done = "removed it";
+    else if (S_ISDIR(st.st_mode) && ::rename(file.c_str(), (file + ".aside").c_str()) == 0)
+        done = "moved it aside to " + file + ".aside";
+    else
+        done = std::string("could not clear it away (") + std::strerror(errno) + ")";
+    std::fprintf(stderr, "smallgame: %s is %s, not a kept game: %s\n", file.c_str(), what,
+                 done.c_str());
+}
+
 void DesktopTimeTools::resumeIfKept() {
     const std::string file = path(resumeFile);
     std::vector<uint8_t> bytes(stateFileLimit);
     const int got = readRegularFile(file, bytes.data(), stateFileLimit);
-    if (got < 0) return;
+    if (got < 0) {
+        clearAwayResume(file);
+        return;
+    }
     std::error_code ec;
     std::filesystem::remove(file, ec);
     bytes.resize(static_cast<size_t>(got));
     std::string why;
-    if (!session_.loadState(bytes, why)) {
+    if (!loadStateFile(-1, bytes, why)) {
         std::fprintf(stderr, "smallgame: the game kept when you left could not be resumed (%s)\n",
                      why.c_str());
         return;

@@ -97,6 +97,57 @@ bool recordingFromRunLink(std::string_view link, std::string& recording, std::st
         recording.clear();
         return false;
     }
+    if (!recordingTextFromBytes(recording, error)) {
+        error = "the link's run " + error;
+        recording.clear();
+        return false;
+    }
+    return true;
+}
+
+bool recordingTextFromBytes(std::string& bytes, std::string& error) {
+    const auto byte = [&bytes](size_t i) {
+        return i < bytes.size() ? static_cast<uint8_t>(bytes[i]) : 0x100;
+    };
+    bool utf16 = false, bigEndian = false;
+    size_t skip = 0;
+    if (byte(0) == 0xef && byte(1) == 0xbb && byte(2) == 0xbf)
+        skip = 3;
+    else if (byte(0) == 0xff && byte(1) == 0xfe)
+        utf16 = true, skip = 2;
+    else if (byte(0) == 0xfe && byte(1) == 0xff)
+        utf16 = bigEndian = true, skip = 2;
+    else if (bytes.size() >= 2 && byte(0) != 0 && byte(1) == 0)
+        utf16 = true;
+    else if (bytes.size() >= 2 && byte(0) == 0 && byte(1) != 0)
+        utf16 = bigEndian = true;
+    if (utf16) {
+        std::string text;
+        text.reserve(bytes.size() / 2);
+        const auto unit = [&](size_t i) -> uint32_t {
+            return bigEndian ? byte(i) << 8 | byte(i + 1) : byte(i) | byte(i + 1) << 8;
+        };
+        size_t i = skip;
+        for (; i + 1 < bytes.size(); i += 2) {
+            uint32_t cp = unit(i);
+            if (cp >= 0xd800 && cp < 0xdc00 && i + 3 < bytes.size() && unit(i + 2) >= 0xdc00 &&
+                unit(i + 2) < 0xe000) {
+                cp = 0x10000 + ((cp - 0xd800) << 10) + (unit(i + 2) - 0xdc00);
+                i += 2;
+            } else if (cp >= 0xd800 && cp < 0xe000) {
+                cp = 0xfffd;
+            }
+            appendUtf8(text, cp);
+        }
+        if (i < bytes.size()) appendUtf8(text, 0xfffd); // an odd byte at the end
+        bytes = std::move(text);
+    } else {
+        bytes.erase(0, skip);
+    }
+    if (bytes.find('\0') != std::string::npos) {
+        error = "holds a NUL character, so it is not text";
+        return false;
+    }
     return true;
 }
 

@@ -32,8 +32,15 @@ constexpr std::string_view defaultShareBase = "http://127.0.0.1:8000/";
 std::string makeRunLink(std::string_view base, std::string_view recording);
 
 // The recording a link carries: the text after "#run=" up to the end or a '&' (a link or
-// only its fragment). False with a reason in error for anything else.
+// only its fragment), read as the page reads it (see recordingTextFromBytes). False with a
+// reason in error for anything else.
 bool recordingFromRunLink(std::string_view link, std::string& recording, std::string& error);
+
+// A recording's bytes as text, as the page reads them: UTF-8 (a byte-order mark dropped), or
+// UTF-16 as editors save it, little- or big-endian, with its byte-order mark or, without one,
+// told by a zero byte among the first two; UTF-16 becomes UTF-8, a lone surrogate or an odd
+// last byte U+FFFD. False, with the reason in error, for text that holds a NUL character.
+bool recordingTextFromBytes(std::string& bytes, std::string& error);
 
 // The two halves, for tests and tools.
 std::string base64Url(std::string_view bytes);

@@ -1086,6 +1086,37 @@ def case_runs(root):
         check(len(lines) == 1 and "stage  1" in lines[0] and "straight" in lines[0],
               "--runs lists the run: " + listed.stdout)
 
+        # FIFOs at the index and its new file hold neither --runs nor the game as it closes;
+        # a link at the new file is not written through.
+        index = os.path.join(runs, "index.txt")
+        outside = home.path("outside.txt")
+        with open(outside, "w") as f:
+            f.write("not the index\n")
+        for planted in (index, index + ".new"):
+            if os.path.exists(planted):
+                os.remove(planted)
+            os.mkfifo(planted)
+        listed = subprocess.run([GAME, "--runs"], env=home.env, capture_output=True, text=True,
+                                timeout=60)
+        check(listed.returncode == 0 and run in listed.stdout,
+              "--runs with FIFOs at the index lists the run: " + listed.stdout + listed.stderr)
+        check(os.path.isfile(index) and not os.path.exists(index + ".new"),
+              "the index is written anew in the FIFOs' place")
+        os.symlink(outside, index + ".new")
+        game = Game(home, "--scale", "2", "--no-resume")
+        w = game.window()
+        time.sleep(0.5)
+        click(home, w, *START_AT_SCALE_2)
+        time.sleep(1.0)
+        os.remove(index)
+        os.mkfifo(index)
+        check(game.stop() == 0, "the game closes with a FIFO at the index: " + game.err())
+        with open(outside) as f:
+            check(f.read() == "not the index\n", "nothing is written through the link")
+        check(os.path.isfile(index) and not os.path.lexists(index + ".new"),
+              "the index is written anew in the link's place")
+        kept = runs_in(runs)
+
         # The link replays to the frame the window showed last.
         shared = subprocess.run([GAME, "--share", run, "--share-base",
                                  "https://example.org/play/"], env=home.env,

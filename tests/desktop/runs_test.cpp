@@ -3,19 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "desktop/runs_keeper.h"
+#include "shell/frame_hash.h"
 #include "shell/memory_save_store.h"
 #include "shell/save_dir.h"
+#include "shell/text.h"
 #include "sim/simulator.h"
 
 namespace sg {
@@ -30,8 +39,8 @@ std::string golden(const char* name) {
     return fileText(std::string(SMALLGAME_SOURCE_DIR) + "/tests/replays/" + name);
 }
 
-const std::string goodLine =
-    "20261214-090656-123.sim 2036 matches 3500 38527 normal 4 1 0 112 112 straight";
+const std::string goodLine = "20261214-090656-123.sim 2036 matches 3500 38527 normal 4 1 0 112 "
+                             "112 straight 0123456789abcdef";
 
 TEST(RunIndex, ReadsWhatItWroteAndDropsEveryLineThatIsNotExactlyRight) {
     const std::vector<RunEntry> one =
@@ -56,7 +65,16 @@ TEST(RunIndex, ReadsWhatItWroteAndDropsEveryLineThatIsNotExactlyRight) {
     const Case cases[] = {
         {"empty", "", 0},
         {"no header", goodLine + "\n", 0},
-        {"another version", "# smallgame runs 2\n" + goodLine + "\n", 0},
+        {"another version", "# smallgame runs 3\n" + goodLine + "\n", 0},
+        // Its lines had no hash: every run is summed up again.
+        {"the first version",
+         "# smallgame runs 1\n20261214-090656-123.sim 2036 matches 3500 38527 normal 4 1 0 112 "
+         "112 straight\n",
+         0},
+        {"no hash", h + goodLine.substr(0, goodLine.size() - 17) + "\n", 0},
+        {"a hash too short", h + goodLine.substr(0, goodLine.size() - 1) + "\n", 0},
+        {"a hash in capitals", h + goodLine.substr(0, goodLine.size() - 6) + "ABCDEF\n", 0},
+        {"a hash that is not hex", h + goodLine.substr(0, goodLine.size() - 1) + "g\n", 0},
         {"header with a carriage return", std::string(runIndexHeader) + "\r\n" + goodLine + "\n",
          0},
         {"the last line cut short", h + goodLine, 0},
@@ -64,68 +82,68 @@ TEST(RunIndex, ReadsWhatItWroteAndDropsEveryLineThatIsNotExactlyRight) {
         {"a field too many", h + goodLine + " more\n", 0},
         {"two spaces",
          h + "20261214-090656-123.sim  2036 matches 3500 38527 normal 4 1 0 112 "
-             "112 straight\n",
+             "112 straight 0123456789abcdef\n",
          0},
         {"a path for a name",
          h + "../../etc/passwd 2036 matches 3500 38527 normal 4 1 0 112 "
-             "112 straight\n",
+             "112 straight 0123456789abcdef\n",
          0},
         {"a name of another shape",
          h + "20261214-090656-12.sim 2036 matches 3500 38527 normal "
-             "4 1 0 112 112 straight\n",
+             "4 1 0 112 112 straight 0123456789abcdef\n",
          0},
         {"an unknown verdict",
          h + "20261214-090656-123.sim 2036 fine 3500 38527 normal 4 1 0 "
-             "112 112 straight\n",
+             "112 112 straight 0123456789abcdef\n",
          0},
         {"an unknown preset",
          h + "20261214-090656-123.sim 2036 matches 3500 38527 normal+x 4 "
-             "1 0 112 112 straight\n",
+             "1 0 112 112 straight 0123456789abcdef\n",
          0},
         {"a stage past ten",
          h + "20261214-090656-123.sim 2036 matches 3500 38527 normal 11 1 "
-             "0 112 112 straight\n",
+             "0 112 112 straight 0123456789abcdef\n",
          0},
         {"a negative score",
          h + "20261214-090656-123.sim 2036 matches 3500 38527 normal 4 1 "
-             "0 -5 112 straight\n",
+             "0 -5 112 straight 0123456789abcdef\n",
          0},
         {"a score past four digits",
          h + "20261214-090656-123.sim 2036 matches 3500 38527 "
-             "normal 4 1 0 112 10000 straight\n",
+             "normal 4 1 0 112 10000 straight 0123456789abcdef\n",
          0},
         {"a number past 64 bits",
          h + "20261214-090656-123.sim 2036 matches "
              "99999999999999999999999 38527 normal 4 1 0 112 112 "
-             "straight\n",
+             "straight 0123456789abcdef\n",
          0},
         {"a number with a sign",
          h + "20261214-090656-123.sim +2036 matches 3500 38527 normal "
-             "4 1 0 112 112 straight\n",
+             "4 1 0 112 112 straight 0123456789abcdef\n",
          0},
         {"neither straight nor helped",
          h + "20261214-090656-123.sim 2036 matches 3500 38527 "
-             "normal 4 1 0 112 112 yes\n",
+             "normal 4 1 0 112 112 yes 0123456789abcdef\n",
          0},
         {"a carriage return", h + goodLine + "\r\n", 0},
         {"a NUL in a name",
          h + std::string("20261214-090656-1\0003.sim", 23) +
-             " 2036 matches 3500 38527 normal 4 1 0 112 112 straight\n",
+             " 2036 matches 3500 38527 normal 4 1 0 112 112 straight 0123456789abcdef\n",
          0},
         {"larger than an index ever is", h + goodLine + "\n" + big, 0},
         {"the same name twice: the first counts",
          h + goodLine + "\n" +
              "20261214-090656-123.sim 1 cut 1 1 - 0 0 "
-             "0 0 0 helped\n",
+             "0 0 0 helped 0123456789abcdef\n",
          1},
         {"a bad line among good ones",
          h + goodLine + "\nnonsense\n" +
              "20261214-090657-000.sim 1 cut 1 1 - 0 0 0 0 0 "
-             "helped\n",
+             "helped 0123456789abcdef\n",
          2},
         {"several presets",
          h + "20261214-090656-123.sim 2036 matches 3500 38527 easy+hard 4 "
-             "1 0 112 112 helped\n",
+             "1 0 112 112 helped 0123456789abcdef\n",
          1},
     };
     for (const Case& c : cases) {
@@ -241,6 +259,223 @@ TEST(RunsKept, SixtySessionsKeepTheNewestFiftyAndEachPresetsBests) {
                                       [&](const RunEntry& e) { return e.name == names[0]; });
     ASSERT_NE(changed, again.end());
     EXPECT_NE(changed->verdict, "matches");
+}
+
+// What the index says of a run is believed only of the file's very bytes and of the line as
+// it was written: a line edited to claim more, or a run changed behind its back at the same
+// length, is summed up again; the listing and the bests say what the run did.
+TEST(RunsKept, AnIndexLineIsBelievedOnlyOfItsRunsVeryBytes) {
+    TemporaryFolder home;
+    ASSERT_TRUE(home.make("smallgame-runs-test"));
+    RunsFolder folder(home.path() + "/runs");
+    const std::string name = keepSession(folder, {{}, golden("hard-game-over.sim")});
+    const std::vector<RunEntry> truth = folder.survey();
+    ASSERT_EQ(truth.size(), 1u);
+    ASSERT_EQ(truth[0].verdict, "matches");
+    ASSERT_LT(truth[0].bestScore, 9999);
+    const std::string run = fileText(folder.path(name));
+    const std::string indexPath = folder.path(runIndexName);
+
+    // The true line with the best and the time forged, its hash as it was, made anew for the
+    // forged fields over the run's bytes alone, or for the fields over no run at all.
+    RunEntry forged = truth[0];
+    forged.bestScore = 9999;
+    forged.finalScore = 9999;
+    forged.endings = 1;
+    forged.playTimeMs = 0;
+    auto line = [](const RunEntry& e, uint64_t hash) {
+        return std::string(runIndexHeader) + "\n" + runLineFields(e) + " " + hexHash(hash) + "\n";
+    };
+    const uint64_t bytesAlone = fnv1a(reinterpret_cast<const uint8_t*>(run.data()), run.size());
+    struct Case {
+        const char* what;
+        std::string index;
+    };
+    const Case cases[] = {
+        {"the fields forged, the hash kept", line(forged, truth[0].hash)},
+        {"a hash of the run's bytes alone", line(forged, bytesAlone)},
+        {"a hash of the fields alone", line(forged, runLineHash(forged, ""))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(indexPath, std::ios::binary | std::ios::trunc) << c.index;
+        EXPECT_EQ(folder.survey(), truth);
+        EXPECT_EQ(readRunIndex(fileText(indexPath)), truth) << "the index is written true";
+        const std::string listing = runsListing(folder, folder.survey());
+        EXPECT_EQ(listing.find("9999"), std::string::npos) << listing;
+        EXPECT_EQ(listing.find("fastest ending"), std::string::npos) << listing;
+    }
+    // The line as written is believed: a survey of a true index writes nothing.
+    std::ofstream(indexPath, std::ios::binary | std::ios::trunc) << line(truth[0], truth[0].hash);
+    EXPECT_EQ(readRunIndex(fileText(indexPath)), truth);
+
+    // The run's final hash changed behind the index's back, at the same length: it no longer
+    // matches, whatever its line says.
+    std::string changed = run;
+    const size_t at = changed.rfind("# final-hash ");
+    ASSERT_NE(at, std::string::npos);
+    char& digit = changed[at + std::strlen("# final-hash ")];
+    digit = digit == '0' ? '1' : '0';
+    std::ofstream(folder.path(name), std::ios::binary | std::ios::trunc) << changed;
+    const std::vector<RunEntry> again = folder.survey();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].bytes, truth[0].bytes);
+    EXPECT_EQ(again[0].verdict, "differs");
+    EXPECT_TRUE(personalBests(again).empty()) << "a run that does not match holds no best";
+}
+
+// A survey as `smallgame --runs` and the game's close make it, in a child process: it must
+// end within a few seconds, whatever is in the index's place.
+bool surveyEnds(RunsFolder& folder) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(20);
+        folder.prune(folder.survey());
+        ::_exit(0);
+    }
+    for (int waited = 0; waited < 1000; ++waited) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ::usleep(10'000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return false;
+}
+
+// The index and its new file are the game's own: a FIFO or a device in their place is no
+// index and never waited on, a link is neither read through nor written through, and
+// whatever is at index.txt.new is cleared away before the new index is made there.
+TEST(RunsKept, WhateverIsInTheIndexsPlaceNeitherHoldsTheGameNorIsWrittenThrough) {
+    TemporaryFolder home;
+    ASSERT_TRUE(home.make("smallgame-runs-test"));
+    RunsFolder folder(home.path() + "/runs");
+    const std::string name = keepSession(folder, {{}, golden("hard-game-over.sim")});
+    const std::vector<RunEntry> truth = folder.survey();
+    ASSERT_EQ(truth.size(), 1u);
+    const std::string index = folder.path(runIndexName), fresh = index + ".new";
+    const std::string outside = home.path() + "/outside.txt";
+    const std::string fifoRun = folder.path("20200101-000000-000.sim");
+    // A forged index outside the folder, its hash made anew over the run and the forged
+    // fields: read through a link, it would be believed.
+    RunEntry forged = truth[0];
+    forged.bestScore = 9999;
+    forged.hash = runLineHash(forged, fileText(folder.path(name)));
+    const std::string forgedIndex = runIndexText({forged});
+
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        bool indexWritten; // a true index.txt after the survey
+    };
+    const Case cases[] = {
+        {"a FIFO at index.txt", [&] { ASSERT_EQ(::mkfifo(index.c_str(), 0600), 0); }, true},
+        {"a FIFO at index.txt.new", [&] { ASSERT_EQ(::mkfifo(fresh.c_str(), 0600), 0); }, true},
+        {"a link at index.txt to a forged index",
+         [&] { ASSERT_EQ(::symlink(outside.c_str(), index.c_str()), 0); }, true},
+        {"a link at index.txt.new to a file outside",
+         [&] { ASSERT_EQ(::symlink(outside.c_str(), fresh.c_str()), 0); }, true},
+        {"a link at index.txt.new to nothing",
+         [&] {
+             ASSERT_EQ(::symlink((home.path() + "/made-through-the-link").c_str(), fresh.c_str()),
+                       0);
+         },
+         true},
+        {"a link at index.txt.new to a FIFO",
+         [&] {
+             ASSERT_EQ(::mkfifo((home.path() + "/fifo").c_str(), 0600), 0);
+             ASSERT_EQ(::symlink((home.path() + "/fifo").c_str(), fresh.c_str()), 0);
+         },
+         true},
+        {"a leftover index.txt.new", [&] { std::ofstream(fresh) << "half an index"; }, true},
+        {"a FIFO with a run's name", [&] { ASSERT_EQ(::mkfifo(fifoRun.c_str(), 0600), 0); }, true},
+        // Not to be cleared away: the index is not written this time, and nothing waits.
+        {"a folder at index.txt.new",
+         [&] {
+             std::filesystem::create_directories(fresh + "/inside");
+             std::ofstream(index) << "# smallgame runs 2\ngarbage\n";
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        for (const std::string& p :
+             {index, fresh, fifoRun, home.path() + "/fifo", home.path() + "/made-through-the-link"})
+            std::filesystem::remove_all(p, ec);
+        std::ofstream(outside, std::ios::binary | std::ios::trunc) << forgedIndex;
+        c.plant();
+        ASSERT_TRUE(surveyEnds(folder)) << "the survey and the pruning end, and never wait";
+        EXPECT_EQ(fileText(outside), forgedIndex) << "nothing is written through a link";
+        EXPECT_FALSE(std::filesystem::exists(home.path() + "/made-through-the-link"));
+        EXPECT_EQ(folder.survey(), truth) << "the run is summed up from its file";
+        if (c.indexWritten) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(index)));
+            EXPECT_EQ(readRunIndex(fileText(index)), truth);
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(fresh)));
+        } else {
+            EXPECT_TRUE(std::filesystem::is_directory(fresh + "/inside"));
+        }
+        EXPECT_TRUE(std::filesystem::exists(folder.path(name))) << "the run is kept";
+    }
+}
+
+// The bests count only runs that replay to their final hash, and a recording that is none
+// is summed up as no straight run.
+TEST(RunsKept, TheBestsAreOnlyOfRunsThatMatch) {
+    const RunEntry malformed = summariseRun("20261214-090656-123.sim", "# smallgame recording 1\n"
+                                                                       "fly away\n");
+    EXPECT_EQ(malformed.verdict, "malformed");
+    EXPECT_FALSE(malformed.straight);
+
+    RunEntry good = readRunIndex(std::string(runIndexHeader) + "\n" + goodLine + "\n").at(0);
+    good.endings = 1;
+    struct Case {
+        const char* verdict;
+        bool best;
+    };
+    const Case cases[] = {{"matches", true},  {"differs", false},       {"cut", false},
+                          {"stopped", false}, {"no-final-hash", false}, {"malformed", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verdict);
+        RunEntry better = good;
+        better.name = "20261214-090657-000.sim";
+        better.verdict = c.verdict;
+        better.highestStage = 10;
+        better.bestScore = 9999;
+        better.playTimeMs = 1;
+        const std::vector<RunBests> bests = personalBests({better, good});
+        ASSERT_EQ(bests.size(), 1u);
+        const size_t want = c.best ? 0 : 1;
+        EXPECT_EQ(bests[0].furthest, want);
+        EXPECT_EQ(bests[0].highestScore, want);
+        EXPECT_EQ(bests[0].fastestEnding, want);
+    }
+}
+
+// A run's file is made anew: a name already taken (every name of the next two and a half
+// seconds, here) is never written over.
+TEST(RunsKept, ARunNeverWritesOverAFileAlreadyThere) {
+    TemporaryFolder home;
+    ASSERT_TRUE(home.make("smallgame-runs-test"));
+    const std::string runs = home.path() + "/runs";
+    std::filesystem::create_directories(runs);
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    std::vector<std::string> taken;
+    for (int64_t at = now - 100; at < now + 2500; ++at) {
+        taken.push_back(runs + "/" +
+                        runName(static_cast<std::time_t>(at / 1000), static_cast<int>(at % 1000)));
+        std::ofstream(taken.back()) << "taken\n";
+    }
+    RunRecordingBuffer files;
+    std::string why;
+    EXPECT_FALSE(files.openRun(runs, why));
+    EXPECT_EQ(why, std::strerror(EEXIST));
+    EXPECT_FALSE(files.keepingRun());
+    for (const std::string& path : taken) ASSERT_EQ(fileText(path), "taken\n") << path;
 }
 
 // The disk refuses more of the run's file as the game goes on (a file size limit stands in

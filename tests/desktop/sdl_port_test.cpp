@@ -254,6 +254,7 @@ TEST(SoundSettingsFile, ReadsWhatItUnderstandsAndWritesItWhole) {
     const std::string longer = "volume 35\n#" + std::string(1014 - 10, 'x') + "\nvolume 100\n";
     const Case cases[] = {
         {"sound off\nvolume 35\n", true, 35},
+        {"volume 100\n", false, 100}, // the loudest is kept too
         {"# a comment\n  sound   on  \r\nvolume 0\n", false, 0},
         {"sound off\nvolume 0", true, 80}, // its last line has no line break: cut short
         {longer, false, 35},

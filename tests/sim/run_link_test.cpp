@@ -75,6 +75,10 @@ TEST(RunLink, AMalformedLinkIsRefusedWithAReason) {
         {"bytes after the end", "http://x/#run=" + base64Url(deflateRaw("x") + "tail")},
         {"unpacks past the limit", "http://x/#run=" + base64Url(deflateRaw(bomb))},
         {"too long to open", "http://x/#run=" + std::string(runLinkLimit, 'A')},
+        {"a NUL in its text",
+         "http://x/#run=" + base64Url(deflateRaw(std::string("seed 1\0\n", 8)))},
+        {"a NUL in its UTF-16 text",
+         "http://x/#run=" + base64Url(deflateRaw(std::string("\xff\xfes\0\0\0\n\0", 8)))},
     };
     for (const Case& c : cases) {
         std::string text = "left over", why;
@@ -85,6 +89,76 @@ TEST(RunLink, AMalformedLinkIsRefusedWithAReason) {
     std::string text, why;
     EXPECT_TRUE(recordingFromRunLink("#run=" + packed + "&t=3\n", text, why)) << why;
     EXPECT_EQ(text, "# smallgame recording 1\nseed 1\nframe\n");
+}
+
+// A recording as editors save it, read from a link as the page reads it: UTF-8 with or
+// without its byte-order mark, and UTF-16 of either order, with its mark or without; the
+// simulator replays each link to the recording's own final hash.
+TEST(RunLink, ALinkCarriesTextAsEditorsSaveItAsThePageReadsIt) {
+    TempFolder folder;
+    const std::string text =
+        fileBytes(replayPath("hard-game-over.sim")) + "# \u00e9t\u00e9 \U0001f3c6\n";
+    auto utf16 = [&](bool big, bool mark) {
+        std::string out = mark ? (big ? "\xfe\xff" : "\xff\xfe") : "";
+        std::u16string units;
+        for (size_t i = 0; i < text.size();) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            uint32_t cp = c;
+            size_t n = 1;
+            if (c >= 0xf0)
+                cp = c & 0x07, n = 4;
+            else if (c >= 0xe0)
+                cp = c & 0x0f, n = 3;
+            else if (c >= 0xc0)
+                cp = c & 0x1f, n = 2;
+            for (size_t k = 1; k < n; ++k)
+                cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3f);
+            i += n;
+            if (cp >= 0x10000) {
+                units += static_cast<char16_t>(0xd800 + ((cp - 0x10000) >> 10));
+                units += static_cast<char16_t>(0xdc00 + ((cp - 0x10000) & 0x3ff));
+            } else {
+                units += static_cast<char16_t>(cp);
+            }
+        }
+        for (const char16_t u : units) {
+            const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xff);
+            out += big ? hi : lo;
+            out += big ? lo : hi;
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"UTF-8", text},
+        {"UTF-8 with its mark", "\xef\xbb\xbf" + text},
+        {"UTF-16LE with its mark", utf16(false, true)},
+        {"UTF-16BE with its mark", utf16(true, true)},
+        {"UTF-16LE", utf16(false, false)},
+        {"UTF-16BE", utf16(true, false)},
+    };
+    const SimOutcome direct = runSim("--check " + replayPath("hard-game-over.sim"));
+    ASSERT_EQ(direct.status, 0) << direct.output;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string link = makeRunLink("http://x/", c.bytes);
+        std::string back, why;
+        ASSERT_TRUE(recordingFromRunLink(link, back, why)) << why;
+        EXPECT_EQ(back, text);
+        std::ofstream(folder.file("link.txt")) << link << "\n";
+        const SimOutcome viaLink = runSim("--check " + folder.file("link.txt") + " --from-link");
+        EXPECT_EQ(viaLink.status, 0) << viaLink.output;
+        EXPECT_EQ(viaLink.output.substr(viaLink.output.find(": ok")),
+                  direct.output.substr(direct.output.find(": ok")));
+    }
+    // A lone surrogate and an odd last byte read as U+FFFD, as a browser reads them.
+    std::string bytes = "\xff\xfe", why;
+    bytes += std::string("#\0 \0\x00\xd8x\0\n\0!", 11);
+    ASSERT_TRUE(recordingTextFromBytes(bytes, why)) << why;
+    EXPECT_EQ(bytes, "# \xef\xbf\xbdx\n\xef\xbf\xbd");
 }
 
 } // namespace
