@@ -29,7 +29,6 @@ std::string_view presetInForce(const State& s) {
     return "custom";
 }
 
-
 std::string_view verdictName(ReplayEnd end) {
     switch (end) {
     case ReplayEnd::stopped:
@@ -77,9 +76,10 @@ uint64_t stateLoadLines(std::string_view text) {
 
 } // namespace
 
-RunReport verifyRun(Session& sim, std::string_view text) {
+RunReport verifyRun(Session& sim, std::string_view text, uint64_t framesAllowed) {
     RunReport report;
     Replay replay;
+    replay.framesAllowed = framesAllowed;
     {
         std::istringstream in{std::string(text)};
         if (!replay.load(in, report.error)) return report;

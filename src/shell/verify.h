@@ -51,8 +51,9 @@ struct RunReport {
 };
 
 // Replays the recording `text` on `sim` (made without the bot and without recording) and
-// says what the run achieved.
-RunReport verifyRun(Session& session, std::string_view text);
+// says what the run achieved. framesAllowed: the most frames the recording may ask for in
+// all (Replay::framesAllowed); one that asks for more is refused as malformed, unplayed.
+RunReport verifyRun(Session& session, std::string_view text, uint64_t framesAllowed = 0);
 
 // The report as one line of JSON (without its line break).
 std::string runReportJson(const RunReport& report);

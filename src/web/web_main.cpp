@@ -29,9 +29,9 @@
 #include "shell/shell.h"
 #include "shell/verify.h"
 #include "sound/cues.h"
-#include "stages/score.h"
 #include "sound/sounds.h"
 #include "sound/synth.h"
+#include "stages/score.h"
 #include "web/web_page.h"
 
 // The save file in the browser's storage, and the note the page shows; both in page.js.
@@ -68,12 +68,6 @@ void replayEnded(PageSession& s) {
     const std::string note = s.core->replayVerdict();
     sgNote((note + " The game is yours from here.").c_str());
 }
-
-// What a recording may ask of the page: the text the page reads (it reads no more) and the
-// frames a day of play reaches at the game's fastest pace. More than that would hold the
-// player out for longer than anybody watches, or the page's memory for more than it has.
-constexpr size_t recordingTextLimit = 8u << 20;
-constexpr uint64_t recordingFrameLimit = 10'000'000;
 
 } // namespace
 
@@ -426,6 +420,8 @@ EMSCRIPTEN_KEEPALIVE int sgPractice() {
 // What a recorded run achieved, replayed on a session of its own (the page's game is not
 // touched): smallgame-sim --verify's line of JSON. The page's runs list keeps it beside the
 // run; the page calls it from a worker of its own, so that no animation frame waits for it.
+// A kept run is held to what a replay may ask: one asking for more is refused unplayed, its
+// summary malformed with the reason.
 EMSCRIPTEN_KEEPALIVE const char* sgVerify(const char* recordingText) {
     RunReport report;
     const std::string_view text = recordingText != nullptr ? recordingText : "";
@@ -436,7 +432,7 @@ EMSCRIPTEN_KEEPALIVE const char* sgVerify(const char* recordingText) {
     WebPlatform platform;
     Session verifying(platform, std::make_unique<MemorySaveStore>(), 1);
     verifying.startUp(frontEndDevice(webOemInfo));
-    report = verifyRun(verifying, text);
+    report = verifyRun(verifying, text, recordingFrameLimit);
     return handOut(runReportJson(report));
 }
 

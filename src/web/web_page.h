@@ -25,6 +25,13 @@ namespace sg::web {
 // What the page says it is: never the one device start-up treats apart.
 constexpr const char* webOemInfo = "SmallGame,browser";
 
+// What a recording may ask of the page, whichever way it comes (replayed, summed up for the
+// runs list, checked): the text the page reads (it reads no more) and the frames a day of
+// play reaches at the game's fastest pace. More than that would hold the player out for
+// longer than anybody watches, or the page's memory for more than it has.
+constexpr size_t recordingTextLimit = 8u << 20;
+constexpr uint64_t recordingFrameLimit = 10'000'000;
+
 // The page feeds the queue and the clock; the step presents into the display.
 class WebPlatform : public MemoryPlatform {
   public:
