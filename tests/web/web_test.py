@@ -1236,7 +1236,8 @@ def frames_on_compare(driver, expected, what):
 def case_states(server):
     """A state saved in the page (F5, kept in IndexedDB) loads in the native simulator, and
     one the native build saved loads in the page: from either the two run the same frames.
-    A damaged state is refused and changes nothing."""
+    A damaged state is refused and changes nothing; so is one saved in practice, outside
+    practice (it carries practice's save file), which loads in practice."""
     from selenium.webdriver.common.keys import Keys
     check(os.access(STATE_WRITER, os.X_OK), 'no native state writer at %r' % STATE_WRITER)
     with browser() as driver:
@@ -1293,6 +1294,36 @@ def case_states(server):
               'a failed save lost the quick state kept before it')
         press_key(driver, Keys.F9)
         wait_for('the quick state again', lambda: page_hash(driver) == shown)
+
+        def practise(stage, level):
+            driver.find_element('id', 'more').click()
+            driver.execute_script('document.getElementById("practice-stage").value = arguments[0];'
+                                  'document.getElementById("practice-level").value = arguments[1];',
+                                  str(stage), str(level))
+            driver.find_element('id', 'start-practice').click()
+            wait_for('stage %d in practice' % stage, lambda: dump(driver, 'currentStage') ==
+                     {'currentStage': 50 + stage} and driver.execute_script(
+                         'return smallgame.practice()'))
+        practise(3, 2)
+        time.sleep(0.3)
+        press_key(driver, Keys.F5)
+        note_starting(driver, 'Saved the quick state')
+        driver.find_element('id', 'more').click()
+        driver.find_element('id', 'leave-practice').click()
+        into_stage(driver)
+        press_key(driver, 'p')
+        wait_for('the pause', lambda: paused(driver) == 1)
+        before = (page_hash(driver), frames(driver), save_text(driver))
+        press_key(driver, Keys.F9)
+        note_starting(driver, 'The quick state was saved in practice: it loads in practice only')
+        check((page_hash(driver), frames(driver), save_text(driver)) == before and
+              not driver.execute_script('return smallgame.practice()'),
+              'a practice state loaded outside practice')
+        practise(1, 0)
+        press_key(driver, Keys.F9)
+        note_starting(driver, 'Loaded the quick state')
+        check(dump(driver, 'currentStage') == {'currentStage': 53}, 'the practice state did '
+              'not load in practice')
         check(not console_errors(driver), 'console errors')
 
 
@@ -1707,9 +1738,9 @@ def python_link(base, text):
 def case_share(server):
     """A link made by the page and one made as the desktop's --share makes it open in the
     page to the same final hash, and each lands in the runs list once; the page's payload is
-    the file's exact bytes, raw deflate in base64url. A link past 1,000,000 characters is
-    refused with its note, and links that are damaged, unpack past 64 MB or carry a recording
-    the page refuses are said."""
+    the file's exact bytes, raw deflate in base64url, and what a chat app appends after a '&'
+    is not the run's. A link past 1,000,000 characters is refused with its note, and links
+    that are damaged, unpack past 64 MB or carry a recording the page refuses are said."""
     with open(os.path.join(REPLAYS, 'easy-whole-game.sim')) as f:
         whole = f.read()
     with open(os.path.join(REPLAYS, 'normal-two-stages.sim')) as f:
@@ -1744,6 +1775,14 @@ def case_share(server):
             runs = summed_runs(driver, 1)
             check(runs[0]['origin'] == 'link' and runs[0]['summary']['verdict'] == 'matches' and
                   runs[0]['summary'] == native_verify(text), runs[0])
+        # The link as a chat app passes it on, '&x=1' appended: the same run, every frame of
+        # it (and, the same text, not kept a second time).
+        driver.get('about:blank')
+        driver.get(desktop + '&x=1')
+        note_starting(driver, 'Replaying the shared run')
+        noted_frames = re.search(r'^# frames (\d+)$', text, re.M).group(1)
+        wait_for('the replay\'s length', lambda: driver.find_element(
+            'id', 'seek').get_attribute('max') == noted_frames)
         # Past the limit: refused, said, nothing made.
         big = ('# smallgame recording 1\nseed 1\n# ' +
                base64.b64encode(os.urandom(900000)).decode() + '\n')
@@ -1820,9 +1859,11 @@ def case_import(server):
 
 
 def case_kept(server):
-    """60 runs kept by a script: the newest 50 stay, and the bests of each preset (the
-    oldest, the bot's whole game, is the furthest, the highest score and the fastest ending
-    on Easy). SMALLGAME_PAGE_SHOTS names a folder for a phone's screenshot of the list."""
+    """61 runs kept by a script: the newest 50 stay, and the bests of each preset (the bot's
+    whole game is the furthest, the highest score and the fastest ending on Easy; the same
+    game kept before it, whose last frame is not its recording's, is none: a best is a run
+    that replays whole). SMALLGAME_PAGE_SHOTS names a folder for a phone's screenshot of the
+    list."""
     shots = os.environ.get('SMALLGAME_PAGE_SHOTS', '')
     with open(os.path.join(REPLAYS, 'easy-whole-game.sim')) as f:
         whole = f.read()
@@ -1834,7 +1875,10 @@ def case_kept(server):
         day = 1765000000000
         with open(os.path.join(REPLAYS, 'hard-game-over.sim')) as f:
             hard = f.read()
-        texts = [whole, hard] + [short + '# take %d\n' % i for i in range(1, 59)]
+        differs = re.sub(r'^# final-hash [0-9a-f]{16}$', '# final-hash 0123456789abcdef', whole,
+                         flags=re.M)
+        check(differs != whole, 'the whole game notes no final hash')
+        texts = [differs, whole, hard] + [short + '# take %d\n' % i for i in range(1, 59)]
         driver.set_script_timeout(280)
         kept = driver.execute_async_script('''
             const [texts, day, done] = arguments;
@@ -1844,17 +1888,17 @@ def case_kept(server):
                   .then((kept) => all.concat(kept)));
             });
             chain.then(done, (e) => done('error: ' + e));''', texts, day)
-        check(kept == [True] * 60, 'not every run was kept: %r' % kept)
+        check(kept == [True] * 61, 'not every run was kept: %r' % kept)
         runs = summed_runs(driver, 52)
         ids = [r['id'] for r in runs]
         check(ids == sorted(ids, reverse=True), 'the list is not newest first')
-        check([r['bytes'] for r in runs[-2:]] == [len(hard.encode()), len(whole.encode())],
-              'the bests\' runs were dropped: %r' % runs[-2:])
         stored = driver.execute_async_script('''
             Promise.all(arguments[0].map((id) => smallgame.runText(id))).then(arguments[1])''',
-                                             [r['id'] for r in runs[:50]])
-        check(stored == [short + '# take %d\n' % i for i in range(58, 8, -1)],
+                                             ids)
+        check(stored[:50] == [short + '# take %d\n' % i for i in range(58, 8, -1)],
               'the newest 50 are not the 50 last kept')
+        check(stored[50:] == [hard, whole], 'the bests\' runs are not the ones kept beside the '
+              'newest: %r' % [r['summary']['verdict'] for r in runs[50:]])
         # The list on a phone: the bests, and each run with its actions, 44 pixels or more.
         open_runs(driver)
         best = driver.find_element('id', 'bests').text
@@ -1984,9 +2028,14 @@ def case_stored(server):
                                           gone) is None, 'a deleted run\'s text stays')
         # A billion frames a line: refused as it is summed up, the page playing on.
         endless = '# smallgame recording 1\nseed 1\n' + 'frame 1000000000\n' * 1000
+        from selenium.common.exceptions import TimeoutException
         before = frames(driver)
-        kept = driver.execute_async_script(
-            'smallgame.keepRunText(arguments[0], Date.now()).then(arguments[1])', endless)
+        driver.set_script_timeout(60)
+        try:
+            kept = driver.execute_async_script(
+                'smallgame.keepRunText(arguments[0], Date.now()).then(arguments[1])', endless)
+        except TimeoutException:
+            raise Failure('the endless run is still being summed up after a minute')
         check(kept is True and frames(driver) > before, 'the endless run held the page')
         summary = page_runs(driver)[0]['summary']
         check(summary['verdict'] == 'malformed' and 'asks for more than' in summary['error'] and
