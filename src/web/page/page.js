@@ -1151,9 +1151,10 @@
   function runLine(e) {
     if (e.damaged === 'entry') return 'damaged: its entry is not one this page writes';
     const s = e.summary;
-    if (!s) return e.damaged ? 'its summary was damaged: being summed up again…' : 'being summed up…';
+    if (!s) return (e.damaged ? 'its summary was damaged: ' : '') + 'being summed up…';
     // What stopped the replay is the run's state: a recording refused whole is not replayed.
-    if (s.verdict === 'malformed') return s.error ? 'not replayed: ' + s.error : 'not a recording the game reads';
+    if (s.verdict === 'malformed')
+      return s.error ? 'not replayed: ' + s.error : 'not a recording the game reads';
     const parts = [s.presets.length ? s.presets.join('+') : 'title only',
                    s.highestStage ? 'stage ' + s.highestStage : 'no stage',
                    'score ' + s.bestScore, clock(s.playTimeMs)];
@@ -1225,7 +1226,8 @@
       const damaged = entries.filter((e) => e.damaged);
       if (damaged.some((e) => !damagedSaid.has(String(e.id)))) {
         for (const e of damaged) damagedSaid.add(String(e.id));
-        const [some, them, their] = damaged.length === 1 ? ['One kept run is', 'it', 'its recording'] :
+        const [some, them, their] = damaged.length === 1 ?
+            ['One kept run is', 'it', 'its recording'] :
             [damaged.length + ' kept runs are', 'them', 'their recordings'];
         note(some + ' damaged in this browser\'s storage: the list marks ' + them + ', leaves ' +
              them + ' out of the bests and sums ' + them + ' up again from ' + their +
