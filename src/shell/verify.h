@@ -51,7 +51,8 @@ struct RunReport {
 };
 
 // Replays the recording `text` on `sim` (made without the bot and without recording) and
-// says what the run achieved.
+// says what the run achieved. A recording that asks for more work than any may
+// (recordingWorkLimit) is refused as malformed, unplayed.
 RunReport verifyRun(Session& session, std::string_view text);
 
 // The report as one line of JSON (without its line break).

@@ -50,7 +50,7 @@ EMSCRIPTEN_KEEPALIVE const char* sgDump(const char* names) {
 
 // Replays a recording apart from the page's game, as fast as it runs, as `smallgame-sim
 // --check` does: one line of JSON with its frames, the final hash it notes, and the hash of
-// every frame (when `everyFrame`), or the error.
+// every frame (when `everyFrame`), or the error. It asks no more of the page than a replay.
 EMSCRIPTEN_KEEPALIVE const char* sgCheck(const char* recordingText, int everyFrame) {
     Replay replay;
     std::istringstream in(recordingText);

@@ -69,10 +69,6 @@ void replayEnded(PageSession& s) {
     sgNote((note + " The game is yours from here.").c_str());
 }
 
-// What a recording may ask of the page: the text the page reads (it reads no more). The work
-// it asks for is bounded by the one reader, as everywhere.
-constexpr size_t recordingTextLimit = 8u << 20;
-
 } // namespace
 
 std::unique_ptr<PageSession> session;
@@ -423,6 +419,8 @@ EMSCRIPTEN_KEEPALIVE int sgPractice() {
 // What a recorded run achieved, replayed on a session of its own (the page's game is not
 // touched): smallgame-sim --verify's line of JSON. The page's runs list keeps it beside the
 // run; the page calls it from a worker of its own, so that no animation frame waits for it.
+// A kept run is held to what a replay may ask: one asking for more is refused unplayed, its
+// summary malformed with the reason.
 EMSCRIPTEN_KEEPALIVE const char* sgVerify(const char* recordingText) {
     RunReport report;
     const std::string_view text = recordingText != nullptr ? recordingText : "";

@@ -25,6 +25,11 @@ namespace sg::web {
 // What the page says it is: never the one device start-up treats apart.
 constexpr const char* webOemInfo = "SmallGame,browser";
 
+// What a recording may ask of the page, whichever way it comes (replayed, summed up for the
+// runs list, checked): the text the page reads (it reads no more). The work it asks for is
+// bounded by the one reader of recordings, as everywhere.
+constexpr size_t recordingTextLimit = 8u << 20;
+
 // The page feeds the queue and the clock; the step presents into the display.
 class WebPlatform : public MemoryPlatform {
   public:

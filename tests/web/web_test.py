@@ -5,7 +5,7 @@ through Selenium, against build/web served on 127.0.0.1.
     web_test.py CASE     (load, click, touch, play, replays, recording, save, refused,
                           tabs, offline, update, sound, phone, blocked, closed, address,
                           keyboard, states, timeline, resume, controls, runs, share,
-                          import, kept, seek)
+                          import, kept, seek, stored)
     web_test.py measure  prints the page's figures (not a test: timings are benchmarks)
     web_test.py screens FOLDER
                          screenshots on a desktop and a phone, at rest and in play
@@ -505,7 +505,7 @@ def case_replays(server):
             document.getElementById('stage').dispatchEvent(
                 new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));''',
                               text)
-        note_starting(driver, 'Replaying quit-countdown.sim')
+        note_starting(driver, 'Replaying the recording quit-countdown.sim')
         wait_for('its frames', lambda: dump(driver, 'savedExtra', 'gameState') ==
                  {'savedExtra': 0, 'gameState': 50}, timeout=30)
         check(driver.execute_script('return localStorage.length') == 0,
@@ -1059,7 +1059,12 @@ def case_address(server):
                               ('?replay=%E0%A4%A', 'malformed address'),
                               ('?replay=big.sim', 'larger than 8 MB'),
                               ('#replay=%23%20smallgame%20recording%201%0Aframe%20999999999%0A',
-                               'more than 10 million frames')]:
+                               'more than 10 million frames'),
+                              # A link of 12 KB that unpacks to 1.7 million hash lines: refused as
+                              # it is read, not run for minutes.
+                              (python_link('', '# smallgame recording 1\nseed 1\n' +
+                                           'hash\n' * 1700000),
+                               "line 416669: it asks for more than 10 million frames' worth")]:
             driver.get(server.url + address)
             title_plays(driver)
             note = note_starting(driver, 'The ')
@@ -1078,16 +1083,16 @@ def case_address(server):
         # UTF-16 with its byte-order mark from the address; UTF-8 and UTF-16 without one
         # dropped.
         driver.get(server.url + '?replay=utf16.sim')
-        note_starting(driver, 'Replaying utf16.sim')
+        note_starting(driver, 'Replaying the recording utf16.sim')
         check(driver.execute_script('return smallgame.replaying()'), 'no replay')
         drop_recording(driver, 'return [new TextEncoder().encode(arguments[1])]', 'utf8.sim',
                        golden)
-        note_starting(driver, 'Replaying utf8.sim')
+        note_starting(driver, 'Replaying the recording utf8.sim')
         drop_recording(driver, '''
             const text = arguments[1], bytes = new Uint8Array(2 * text.length);
             for (let i = 0; i < text.length; ++i) bytes[2 * i + 1] = text.charCodeAt(i);
             return [bytes];''', 'utf16be.sim', golden)
-        note_starting(driver, 'Replaying utf16be.sim')
+        note_starting(driver, 'Replaying the recording utf16be.sim')
         # 50 MB dropped.
         drop_recording(driver, 'return ["# smallgame recording 1\\n", "frame\\n".repeat(9e6)]',
                        'big.sim')
@@ -1095,12 +1100,12 @@ def case_address(server):
         # Just under the limit, a command a line: the module has the memory for it.
         drop_recording(driver, 'return ["# smallgame recording 1\\n",'
                                ' "frame\\n".repeat((8 * 1024 * 1024 - 30) / 6)]', 'limit.sim')
-        note_starting(driver, 'Replaying limit.sim', timeout=60)
+        note_starting(driver, 'Replaying the recording limit.sim', timeout=60)
         # A replay of months: Take over, and Escape.
         for how in ('button', 'Escape'):
             drop_recording(driver, 'return ["# smallgame recording 1\\nseed 7\\nframe 9999999\\n"]',
                            'endless.sim')
-            note_starting(driver, 'Replaying endless.sim')
+            note_starting(driver, 'Replaying the recording endless.sim')
             wait_for('the replay to run', lambda: frames(driver) > 10)
             if how == 'button':
                 check(element_box(driver, '#take-over')['height'] >= 44, 'a small button')
@@ -1236,7 +1241,8 @@ def frames_on_compare(driver, expected, what):
 def case_states(server):
     """A state saved in the page (F5, kept in IndexedDB) loads in the native simulator, and
     one the native build saved loads in the page: from either the two run the same frames.
-    A damaged state is refused and changes nothing."""
+    A damaged state is refused and changes nothing; so is one saved in practice, outside
+    practice (it carries practice's save file), which loads in practice."""
     from selenium.webdriver.common.keys import Keys
     check(os.access(STATE_WRITER, os.X_OK), 'no native state writer at %r' % STATE_WRITER)
     with browser() as driver:
@@ -1293,6 +1299,36 @@ def case_states(server):
               'a failed save lost the quick state kept before it')
         press_key(driver, Keys.F9)
         wait_for('the quick state again', lambda: page_hash(driver) == shown)
+
+        def practise(stage, level):
+            driver.find_element('id', 'more').click()
+            driver.execute_script('document.getElementById("practice-stage").value = arguments[0];'
+                                  'document.getElementById("practice-level").value = arguments[1];',
+                                  str(stage), str(level))
+            driver.find_element('id', 'start-practice').click()
+            wait_for('stage %d in practice' % stage, lambda: dump(driver, 'currentStage') ==
+                     {'currentStage': 50 + stage} and driver.execute_script(
+                         'return smallgame.practice()'))
+        practise(3, 2)
+        time.sleep(0.3)
+        press_key(driver, Keys.F5)
+        note_starting(driver, 'Saved the quick state')
+        driver.find_element('id', 'more').click()
+        driver.find_element('id', 'leave-practice').click()
+        into_stage(driver)
+        press_key(driver, 'p')
+        wait_for('the pause', lambda: paused(driver) == 1)
+        before = (page_hash(driver), frames(driver), save_text(driver))
+        press_key(driver, Keys.F9)
+        note_starting(driver, 'The quick state was saved in practice: it loads in practice only')
+        check((page_hash(driver), frames(driver), save_text(driver)) == before and
+              not driver.execute_script('return smallgame.practice()'),
+              'a practice state loaded outside practice')
+        practise(1, 0)
+        press_key(driver, Keys.F9)
+        note_starting(driver, 'Loaded the quick state')
+        check(dump(driver, 'currentStage') == {'currentStage': 53}, 'the practice state did '
+              'not load in practice')
         check(not console_errors(driver), 'console errors')
 
 
@@ -1660,7 +1696,7 @@ def case_seek(server):
         with browser() as driver:
             open_page(driver, server.url)
             drop_recording(driver, 'return [arguments[1]]', name, text)
-            note_starting(driver, 'Replaying ' + name)
+            note_starting(driver, 'Replaying the recording ' + name)
             driver.find_element('id', 'pause').click()
             wait_for('the pause', lambda: paused(driver) == 1)
             wait_for('the replay\'s length', lambda: driver.find_element(
@@ -1707,8 +1743,9 @@ def python_link(base, text):
 def case_share(server):
     """A link made by the page and one made as the desktop's --share makes it open in the
     page to the same final hash, and each lands in the runs list once; the page's payload is
-    the file's exact bytes, raw deflate in base64url. A link past 1,000,000 characters is
-    refused with its note, and links that are damaged or unpack past 64 MB are said."""
+    the file's exact bytes, raw deflate in base64url, and what a chat app appends after a '&'
+    is not the run's. A link past 1,000,000 characters is refused with its note, and links
+    that are damaged, unpack past 64 MB or carry a recording the page refuses are said."""
     with open(os.path.join(REPLAYS, 'easy-whole-game.sim')) as f:
         whole = f.read()
     with open(os.path.join(REPLAYS, 'normal-two-stages.sim')) as f:
@@ -1743,6 +1780,14 @@ def case_share(server):
             runs = summed_runs(driver, 1)
             check(runs[0]['origin'] == 'link' and runs[0]['summary']['verdict'] == 'matches' and
                   runs[0]['summary'] == native_verify(text), runs[0])
+        # The link as a chat app passes it on, '&x=1' appended: the same run, every frame of
+        # it (and, the same text, not kept a second time).
+        driver.get('about:blank')
+        driver.get(desktop + '&x=1')
+        note_starting(driver, 'Replaying the shared run')
+        noted_frames = re.search(r'^# frames (\d+)$', text, re.M).group(1)
+        wait_for('the replay\'s length', lambda: driver.find_element(
+            'id', 'seek').get_attribute('max') == noted_frames)
         # Past the limit: refused, said, nothing made.
         big = ('# smallgame recording 1\nseed 1\n# ' +
                base64.b64encode(os.urandom(900000)).decode() + '\n')
@@ -1765,6 +1810,13 @@ def case_share(server):
             n = note_starting(driver, 'The link\'s run cannot be replayed')
             check(said in n, '%s: %s' % (link[:60], n))
             title_plays(driver)
+        # A link that unpacks to a recording the page will not replay: said as a sentence.
+        driver.get('about:blank')
+        driver.get(python_link(server.url, '# smallgame recording 1\nseed 1\n' +
+                               'frame 1000000000\n' * 1000))
+        n = note_starting(driver, 'The shared run cannot be replayed: ')
+        check('asks for more than' in n and n.endswith('. The title plays instead.'), n)
+        title_plays(driver)
         check(len(page_runs(driver)) == 1, 'a refused link landed in the runs')
         check(not console_errors(driver), 'console errors')
 
@@ -1783,7 +1835,7 @@ def case_import(server):
                 with open(os.path.join(REPLAYS, name)) as f:
                     text = f.read()
                 drop_recording(driver, 'return [arguments[1]]', name, text)
-                note_starting(driver, 'Replaying ' + name)
+                note_starting(driver, 'Replaying the recording ' + name)
                 runs = summed_runs(driver, min(count, 2))
                 entry = next(r for r in runs if r['name'] == name)
                 check(entry['origin'] == 'file' and entry['summary'] == native_verify(text),
@@ -1812,9 +1864,11 @@ def case_import(server):
 
 
 def case_kept(server):
-    """60 runs kept by a script: the newest 50 stay, and the bests of each preset (the
-    oldest, the bot's whole game, is the furthest, the highest score and the fastest ending
-    on Easy). SMALLGAME_PAGE_SHOTS names a folder for a phone's screenshot of the list."""
+    """61 runs kept by a script: the newest 50 stay, and the bests of each preset (the bot's
+    whole game is the furthest, the highest score and the fastest ending on Easy; the same
+    game kept before it, whose last frame is not its recording's, is none: a best is a run
+    that replays whole). SMALLGAME_PAGE_SHOTS names a folder for a phone's screenshot of the
+    list."""
     shots = os.environ.get('SMALLGAME_PAGE_SHOTS', '')
     with open(os.path.join(REPLAYS, 'easy-whole-game.sim')) as f:
         whole = f.read()
@@ -1826,7 +1880,10 @@ def case_kept(server):
         day = 1765000000000
         with open(os.path.join(REPLAYS, 'hard-game-over.sim')) as f:
             hard = f.read()
-        texts = [whole, hard] + [short + '# take %d\n' % i for i in range(1, 59)]
+        differs = re.sub(r'^# final-hash [0-9a-f]{16}$', '# final-hash 0123456789abcdef', whole,
+                         flags=re.M)
+        check(differs != whole, 'the whole game notes no final hash')
+        texts = [differs, whole, hard] + [short + '# take %d\n' % i for i in range(1, 59)]
         driver.set_script_timeout(280)
         kept = driver.execute_async_script('''
             const [texts, day, done] = arguments;
@@ -1836,17 +1893,17 @@ def case_kept(server):
                   .then((kept) => all.concat(kept)));
             });
             chain.then(done, (e) => done('error: ' + e));''', texts, day)
-        check(kept == [True] * 60, 'not every run was kept: %r' % kept)
+        check(kept == [True] * 61, 'not every run was kept: %r' % kept)
         runs = summed_runs(driver, 52)
         ids = [r['id'] for r in runs]
         check(ids == sorted(ids, reverse=True), 'the list is not newest first')
-        check([r['bytes'] for r in runs[-2:]] == [len(hard.encode()), len(whole.encode())],
-              'the bests\' runs were dropped: %r' % runs[-2:])
         stored = driver.execute_async_script('''
             Promise.all(arguments[0].map((id) => smallgame.runText(id))).then(arguments[1])''',
-                                             [r['id'] for r in runs[:50]])
-        check(stored == [short + '# take %d\n' % i for i in range(58, 8, -1)],
+                                             ids)
+        check(stored[:50] == [short + '# take %d\n' % i for i in range(58, 8, -1)],
               'the newest 50 are not the 50 last kept')
+        check(stored[50:] == [hard, whole], 'the bests\' runs are not the ones kept beside the '
+              'newest: %r' % [r['summary']['verdict'] for r in runs[50:]])
         # The list on a phone: the bests, and each run with its actions, 44 pixels or more.
         open_runs(driver)
         best = driver.find_element('id', 'bests').text
@@ -1883,6 +1940,121 @@ def case_kept(server):
             check(outside_picture(driver, shown), '%s is hidden or on the picture' % shown)
         if shots:
             driver.save_screenshot(os.path.join(shots, 'runs-viewer.png'))
+        check(not console_errors(driver), 'console errors')
+
+
+# Damage done to a run's entry in IndexedDB, as the body of a function of the entry kept, and
+# what the page makes of it: 'summary' (summed up again from its recording) or 'entry' (marked
+# damaged, left as it is).
+DAMAGED_ENTRIES = [
+    ('presets null', 'e.summary.presets = null; return e;', 'summary'),
+    ('a summary that is text', 'e.summary = "matches"; return e;', 'summary'),
+    ('a stage that is text', 'e.summary.highestStage = "10"; return e;', 'summary'),
+    ('no entry, null', 'return null;', 'entry'),
+    ('an entry under another name', 'e.id = "20991231-235959-999"; return e;', 'entry'),
+    ('a date that is text', 'e.date = "yesterday"; return e;', 'entry'),
+]
+
+
+def case_stored(server):
+    """The runs list's storage is outside input. Entries damaged in IndexedDB (a table of
+    them) leave the rest of the list and the bests as they were, with a note: each is marked
+    damaged, a damaged summary is summed up again from its recording, and a damaged entry can
+    be deleted. A kept run of billion-frame lines is refused as its state, unplayed, and
+    watching it says why."""
+    with open(os.path.join(REPLAYS, 'easy-whole-game.sim')) as f:
+        whole = f.read()
+    with open(os.path.join(REPLAYS, 'quit-countdown.sim')) as f:
+        short = f.read()
+    texts = [whole] + [short + '# copy %d\n' % i for i in range(len(DAMAGED_ENTRIES))]
+    with browser() as driver:
+        open_page(driver, server.url)
+        kept = driver.execute_async_script('''
+            const [texts, done] = arguments;
+            let chain = Promise.resolve([]);
+            texts.forEach((text, i) => {
+              chain = chain.then((all) => smallgame.keepRunText(text, 1765000000000 + i * 60000)
+                  .then((kept) => all.concat(kept)));
+            });
+            chain.then(done, (e) => done('error: ' + e));''', texts)
+        check(kept == [True] * len(texts), 'not every run was kept: %r' % kept)
+        runs = summed_runs(driver, len(texts))[::-1]  # oldest first: as kept
+        bests = 'Easy: furthest stage 10, highest score 3920, fastest ending 6:42'
+        # Each copy damaged in its own way, straight in the browser's storage.
+        damage = {runs[i + 1]['id']: how for i, (_, how, _) in enumerate(DAMAGED_ENTRIES)}
+        done = driver.execute_async_script('''
+            const [damage, done] = arguments;
+            const open = indexedDB.open('smallgame', 2);
+            open.onerror = () => done('error: ' + open.error);
+            open.onsuccess = () => {
+              const db = open.result, t = db.transaction('run-index', 'readwrite');
+              const index = t.objectStore('run-index');
+              for (const [id, how] of Object.entries(damage)) {
+                const get = index.get(id);
+                get.onsuccess = () => index.put(new Function('e', how)(get.result), id);
+              }
+              t.oncomplete = () => { db.close(); done('ok'); };
+              t.onerror = () => done('error: ' + t.error);
+            };''', damage)
+        check(done == 'ok', done)
+        # The next visit: the whole list and the bests, the damaged runs marked, with a note.
+        driver.get(server.url)
+        wait_for('the page again', lambda: frames(driver) > 2)
+        open_runs(driver)
+        note = note_starting(driver, '%d kept runs are damaged' % len(DAMAGED_ENTRIES))
+        check('out of the bests' in note, note)
+        items = driver.find_elements('css selector', '#runs-list li.run')
+        check(len(items) == len(texts), 'the list shows %d runs of %d' % (len(items), len(texts)))
+        check(bests in driver.find_element('id', 'bests').text,
+              'the bests: %r' % driver.find_element('id', 'bests').text)
+        # The damaged summaries made again, the simulator's; the damaged entries marked, and
+        # none of them a best.
+        native = native_verify(short + '# copy 0\n')
+        for (what, _, becomes), run in zip(DAMAGED_ENTRIES, runs[1:]):
+            if becomes == 'summary':
+                wait_for('%s summed up again' % what, lambda: next(
+                    r for r in page_runs(driver) if r['id'] == run['id'])['summary'] == native)
+        marked = wait_for('the list redrawn', lambda: (lambda shown: shown if sum(
+            'damaged' in t for t in shown.values()) == sum(
+                b == 'entry' for _, _, b in DAMAGED_ENTRIES) else None)(driver.execute_script(
+                    'return Object.fromEntries([...document.querySelectorAll("#runs-list li.run")]'
+                    '  .map((li) => [li.dataset.id, li.innerText]))')))
+        for (what, _, becomes), run in zip(DAMAGED_ENTRIES, runs[1:]):
+            shown = marked.get(run['id'], '')
+            check(('damaged' in shown) == (becomes == 'entry') and 'best' not in shown,
+                  '%s: the list says %r' % (what, shown))
+        check(bests in driver.find_element('id', 'bests').text, 'the bests went')
+        # A damaged entry deleted: gone from both stores.
+        gone = runs[1 + [b for _, _, b in DAMAGED_ENTRIES].index('entry')]['id']
+        driver.find_element('css selector', '#runs-list li.run[data-id="%s"] '
+                            '[data-action="delete"]' % gone).click()
+        wait_for('the deletion', lambda: len(page_runs(driver)) == len(texts) - 1)
+        check(driver.execute_async_script('smallgame.runText(arguments[0]).then(arguments[1])',
+                                          gone) is None, 'a deleted run\'s text stays')
+        # A billion frames a line: refused as it is summed up, the page playing on.
+        endless = '# smallgame recording 1\nseed 1\n' + 'frame 1000000000\n' * 1000
+        from selenium.common.exceptions import TimeoutException
+        before = frames(driver)
+        driver.set_script_timeout(60)
+        try:
+            kept = driver.execute_async_script(
+                'smallgame.keepRunText(arguments[0], Date.now()).then(arguments[1])', endless)
+        except TimeoutException:
+            raise Failure('the endless run is still being summed up after a minute')
+        check(kept is True and frames(driver) > before, 'the endless run held the page')
+        summary = page_runs(driver)[0]['summary']
+        check(summary['verdict'] == 'malformed' and 'asks for more than' in summary['error'] and
+              not summary['straight'], 'the endless run: %r' % summary)
+        check(driver.execute_script('return smallgame.verify(arguments[0])', endless) == summary,
+              'summed up on the page\'s own thread, the endless run is not refused alike')
+        item = wait_for('the endless run in the list', lambda: next(
+            (i for i in driver.find_elements('css selector', '#runs-list li.run')
+             if 'asks for more than' in i.text), None))
+        check(item.text.startswith('not replayed: line 3: '), item.text)
+        item.find_element('css selector', '[data-action="watch"]').click()
+        note = note_starting(driver, 'The run of ')
+        check(' cannot be replayed: line 3: ' in note and 'asks for more than' in note, note)
+        title_plays(driver)
         check(not console_errors(driver), 'console errors')
 
 

@@ -920,10 +920,7 @@
   }
   // A run from a file or a link, unless the same one is kept already.
   function importRun(text, origin, name) {
-    return runStores('readonly', (runs, index) => {
-      const all = index.getAll();
-      return () => all.result;
-    }).then((entries) => {
+    return runEntries().then((entries) => {
       const d = digest(text);
       if (entries.some((e) => e.digest === d)) return false;
       const [id, date] = runId(Date.now());
@@ -1007,9 +1004,9 @@
   // The newest 50 stay, the bests, and any run not summed up yet.
   function pruneRuns() {
     return runStores('readwrite', (runs, index) => {
-      const all = index.getAll();
+      const keys = index.getAllKeys(), all = index.getAll();
       all.onsuccess = () => {
-        const entries = all.result.sort((a, b) => (a.id < b.id ? 1 : -1));
+        const entries = checkedEntries(keys.result, all.result);
         const kept = new Set(entries.slice(0, keptRunCount).map((e) => e.id));
         for (const b of personalBests(entries))
           for (const e of [b.furthest, b.highestScore, b.fastestEnding]) if (e) kept.add(e.id);
@@ -1021,10 +1018,37 @@
       };
     });
   }
+  // The list's entries as read back, newest first. The browser's storage is outside input
+  // like any file (another version of the page, the developer tools or a damaged profile
+  // may have written it): an entry that is not one this page writes is shown as damaged
+  // (damaged: 'entry'), its recording still there to watch, save or delete; a summary that
+  // is not smallgame-sim --verify's line is dropped (damaged: 'summary'), and the run is
+  // summed up again from its recording. Neither counts towards the bests.
+  const summaryCounts = ['frames', 'playTimeMs', 'stagesCleared', 'highestStage', 'endings',
+                         'finalScore', 'bestScore', 'ballsLost'];
+  const readableSummary = (s) => s !== null && typeof s === 'object' &&
+      typeof s.verdict === 'string' && ['undefined', 'string'].includes(typeof s.error) &&
+      Array.isArray(s.presets) && s.presets.every((p) => typeof p === 'string') &&
+      summaryCounts.every((c) => Number.isSafeInteger(s[c]) && s[c] >= 0) &&
+      typeof s.straight === 'boolean';
+  function checkedEntry(key, e) {
+    const readable = e !== null && typeof e === 'object' && typeof key === 'string' &&
+        e.id === key && Number.isFinite(e.date) && Number.isSafeInteger(e.bytes) &&
+        e.bytes >= 0 && typeof e.origin === 'string' && typeof e.name === 'string' &&
+        typeof e.digest === 'string';
+    if (!readable) {
+      return {id: key, date: 0, bytes: 0, origin: '', name: '', digest: '', summary: null,
+              damaged: 'entry'};
+    }
+    if (e.summary === null || readableSummary(e.summary)) return e;
+    return {...e, summary: null, damaged: 'summary'};
+  }
+  const checkedEntries = (keys, values) =>
+    values.map((e, i) => checkedEntry(keys[i], e)).sort((a, b) => (a.id < b.id ? 1 : -1));
   function runEntries() {
     return runStores('readonly', (runs, index) => {
-      const all = index.getAll();
-      return () => all.result.sort((a, b) => (a.id < b.id ? 1 : -1));
+      const keys = index.getAllKeys(), all = index.getAll();
+      return () => checkedEntries(keys.result, all.result);
     });
   }
   function runText(id) {
@@ -1125,16 +1149,23 @@
     return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0');
   };
   function runLine(e) {
+    if (e.damaged === 'entry') return 'damaged: its entry is not one this page writes';
     const s = e.summary;
-    if (!s) return 'being summed up…';
-    if (s.verdict === 'malformed') return 'not a recording the game reads';
+    if (!s) return (e.damaged ? 'its summary was damaged: ' : '') + 'being summed up…';
+    // What stopped the replay is the run's state: a recording refused whole is not replayed.
+    if (s.verdict === 'malformed')
+      return s.error ? 'not replayed: ' + s.error : 'not a recording the game reads';
     const parts = [s.presets.length ? s.presets.join('+') : 'title only',
                    s.highestStage ? 'stage ' + s.highestStage : 'no stage',
                    'score ' + s.bestScore, clock(s.playTimeMs)];
     if (s.verdict !== 'matches') parts.push(s.verdict === 'differs' ?
-        'does not end on its own frame' : s.verdict);
+        'does not end on its own frame' : s.verdict + (s.error ? ': ' + s.error : ''));
     return parts.join(' · ');
   }
+  // What a note calls a kept run.
+  const runCalled = (e) => (e.damaged === 'entry' ? 'the run kept as ' + String(e.id) :
+                            'the run of ' + new Date(e.date).toLocaleString());
+  const damagedSaid = new Set(); // the damaged entries a note has told of, this visit
   let pausedForRuns = false;
   function openRuns() {
     if (live() && game._sgPaused() === 0 && game._sgGameState() >= statePlay) {
@@ -1192,6 +1223,16 @@
       }
       if (!found.length) bests.textContent = 'None yet: a game that replays whole sets them.';
       if (!entries.length) list.textContent = 'No runs kept yet.';
+      const damaged = entries.filter((e) => e.damaged);
+      if (damaged.some((e) => !damagedSaid.has(String(e.id)))) {
+        for (const e of damaged) damagedSaid.add(String(e.id));
+        const [some, them, their] = damaged.length === 1 ?
+            ['One kept run is', 'it', 'its recording'] :
+            [damaged.length + ' kept runs are', 'them', 'their recordings'];
+        note(some + ' damaged in this browser\'s storage: the list marks ' + them + ', leaves ' +
+             them + ' out of the bests and sums ' + them + ' up again from ' + their +
+             ' where it can.', {stay: true, key: 'damaged'});
+      }
       for (const e of entries) {
         const item = document.createElement('li');
         item.className = 'run';
@@ -1207,7 +1248,8 @@
         }
         const when = document.createElement('p');
         when.className = 'when';
-        when.textContent = new Date(e.date).toLocaleString() + ' · ' + e.origin +
+        when.textContent = e.damaged === 'entry' ? 'kept as ' + String(e.id) :
+            new Date(e.date).toLocaleString() + ' · ' + e.origin +
             (e.name ? ' (' + e.name + ')' : '') + ' · ' + (e.bytes / 1024).toFixed(1) + ' KB' +
             (marks.has(e.id) ? ' · best: ' + marks.get(e.id).join(', ') : '');
         const actions = document.createElement('div');
@@ -1223,9 +1265,10 @@
         button('Watch', () => runText(e.id).then((text) => {
           if (typeof text !== 'string' || !game) return;
           closeRuns();
-          start(text, 'the run of ' + new Date(e.date).toLocaleString());
+          start(text, runCalled(e));
         }));
-        button('Share', () => runText(e.id).then((text) => text && shareRun(text)));
+        button('Share', () => runText(e.id).then((text) => typeof text === 'string' &&
+                                                             shareRun(text)));
         const save = document.createElement('a');
         save.textContent = 'Save';
         save.dataset.action = 'save';
@@ -1253,9 +1296,11 @@
       // Runs written as the page went away are summed up now (once a visit: one the
       // verifier could not sum up is not asked again).
       for (const e of entries) {
-        if (e.summary || (run && run.id === e.id) || summedOnce.has(e.id)) continue;
+        if (e.summary || e.damaged === 'entry' || (run && run.id === e.id) ||
+            summedOnce.has(e.id))
+          continue;
         summedOnce.add(e.id);
-        runText(e.id).then((text) => text && summarise(e.id, text));
+        runText(e.id).then((text) => typeof text === 'string' && summarise(e.id, text));
       }
     }, (e) => {
       $('runs-list').textContent = 'This browser keeps no runs for this page' +
@@ -1533,11 +1578,14 @@
     if (text.includes('\0')) throw new Error('it holds a NUL character, so it is not text');
     return text;
   }
-  // A recording to replay: its bytes (a promise) and its name; a fault is a note, and the
-  // title plays.
-  function replayBytes(bytes, name) {
-    return Promise.resolve(bytes).then(recordingText).then((text) => [text, name], (e) => {
-      note('The recording ' + name + ' cannot be replayed: ' + e.message +
+  // What a note calls a recording: a phrase that begins a sentence, and follows "Replaying"
+  // ("the recording big.sim", "the shared run").
+  const sentence = (called) => called[0].toUpperCase() + called.slice(1);
+  // A recording to replay: its bytes (a promise) and what it is called; a fault is a note,
+  // and the title plays.
+  function replayBytes(bytes, called) {
+    return Promise.resolve(bytes).then(recordingText).then((text) => [text, called], (e) => {
+      note(sentence(called) + ' cannot be replayed: ' + e.message +
            '. The title plays instead.', {stay: true, key: 'recording'});
       return [null, null];
     });
@@ -1550,8 +1598,8 @@
   }
   function replayFile(file) {
     if (!file || !game) return;
-    replayBytes(fileBytes(file), file.name).then(([text, name]) => {
-      if (text !== null && start(text, name)) importRun(text, 'file', name);
+    replayBytes(fileBytes(file), 'the recording ' + file.name).then(([text, called]) => {
+      if (text !== null && start(text, called)) importRun(text, 'file', file.name);
     });
   }
   document.addEventListener('dragover', (event) => event.preventDefault());
@@ -1620,7 +1668,7 @@
              'The title plays instead.', {stay: true, key: 'recording'});
         return Promise.resolve([null, null]);
       }
-      return replayBytes(new TextEncoder().encode(text), 'from the address');
+      return replayBytes(new TextEncoder().encode(text), 'the recording in the address');
     }
     const raw = /[?&]replay=([^&]*)/.exec(location.search);
     if (!raw) return Promise.resolve([null, null]);
@@ -1634,7 +1682,7 @@
            'The title plays instead.', {stay: true, key: 'recording'});
       return Promise.resolve([null, null]);
     }
-    return fetchBytes(url).then((bytes) => replayBytes(bytes, url), (e) => {
+    return fetchBytes(url).then((bytes) => replayBytes(bytes, 'the recording ' + url), (e) => {
       note('The recording ' + url + ' cannot be read: ' + e.message + '. The title plays instead.',
            {stay: true, key: 'recording'});
       return [null, null];
@@ -1664,9 +1712,10 @@
 
   // --- The game ---------------------------------------------------------------------------
 
-  // Starts the game: a recording to replay, or else a kept state to resume from (paused
-  // until a tap or a key) or a stage to practise ({stage, level}), or the title.
-  function start(recording, name, {resume = null, practice: practise = null} = {}) {
+  // Starts the game: a recording to replay (`called` as a note calls it), or else a kept
+  // state to resume from (paused until a tap or a key) or a stage to practise ({stage,
+  // level}), or the title.
+  function start(recording, called, {resume = null, practice: practise = null} = {}) {
     const seed = crypto.getRandomValues(new Uint32Array(1))[0];
     // The game played so far is kept before another session takes its place.
     keepRun();
@@ -1691,7 +1740,7 @@
     dropNotes('paused');
     if (error) {
       if (recording)
-        note('The recording ' + name + ' cannot be replayed: ' + error + '. The title plays instead.',
+        note(sentence(called) + ' cannot be replayed: ' + error + '. The title plays instead.',
              {stay: true, key: 'recording'});
       else if (resume)
         note('The game you left cannot be resumed: ' + error + '. The title plays instead.',
@@ -1705,7 +1754,7 @@
       }
       error = 'refused';
     } else if (recording) {
-      note('Replaying ' + name + '. Take over (Escape) to play on from any frame.',
+      note('Replaying ' + called + '. Take over (Escape) to play on from any frame.',
            {key: 'recording'});
       prepareSeeking();
     } else if (practise) {
@@ -1968,7 +2017,7 @@
     return new Promise((resolve) => setTimeout(resolve, 0));
   }).then(() => {
     return recordingFromAddress();
-  }).then(([recording, name, origin]) => {
+  }).then(([recording, called, origin]) => {
     holdTheGame(() => {
       // A game left in a stage resumes, unless a recording is to be replayed.
       const resume = recording ? null : takeResume();
@@ -1977,7 +2026,7 @@
              'The title plays instead.', {stay: true, key: 'resume'});
         start(null, null);
       } else {
-        if (start(recording, name, {resume}) && origin) importRun(recording, origin, '');
+        if (start(recording, called, {resume}) && origin) importRun(recording, origin, '');
       }
       requestAnimationFrame(animationFrame);
     });
