@@ -111,8 +111,8 @@ struct Fixture {
     std::vector<sg::State> pool;
     std::unique_ptr<sg::Game> game = std::make_unique<sg::Game>();
 
-    // The bot's games on each preset and a player who taps anywhere: records from every
-    // screen and stage the game reaches in a few thousand frames.
+    // The bot's games on each preset with now and then a stray tap, and a player of random
+    // input: records from every screen and stage the game reaches in a few thousand frames.
     Fixture() {
         const char* starts[] = {"bot start easy", "bot start normal", "bot start hard"};
         for (const char* start : starts) {
@@ -137,7 +137,52 @@ struct Fixture {
                 if (frame % 13 == 0) pool.push_back(sim.game().state);
             }
         }
+        randomPlayer();
         game->saveStore = &store;
+    }
+
+    // A player who taps the menus, Continue from any save text, the quit dialog and its
+    // answers, and loses balls freely: game-over waits, quits and the options screen.
+    void randomPlayer() {
+        sgfuzz::MemoryStore file;
+        sg::SimulatorOptions options;
+        options.saveStore = &file;
+        options.seed = 3;
+        sg::Simulator sim(options);
+        sim.game().images = nullptr;
+        std::ostringstream out, err;
+        uint64_t state = 12345;
+        auto next = [&state](uint32_t n) {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            return static_cast<int32_t>((state >> 33) % n);
+        };
+        auto line = [&](const std::string& text) { sim.runLine(text, 1, out, err); };
+        auto tap = [&](int left, int right, int top, int bottom) {
+            line("tap " + std::to_string(left + next(right - left + 1)) + " " +
+                 std::to_string(top + next(bottom - top + 1)));
+        };
+        const char* saves[] = {"savefile 53 0", "savefile 60 7", "savefile 57 -3", "savefile x"};
+        for (int frame = 0; frame < 8000; ++frame) {
+            const int32_t gameState = sim.game().state.gameState;
+            if (gameState == sg::stateTitle) {
+                if (next(100) < 5) tap(89, 154, 209, 219);
+                if (next(100) < 3) tap(89, 154, 226, 236);
+            } else if (gameState == sg::stateOptions) {
+                if (next(100) < 3) line(saves[next(4)]);
+                if (next(100) < 5) tap(106, 151, 90, 162);
+                if (next(100) < 3) tap(67, 173, 178, 207);
+            } else {
+                if (next(100) < 40)
+                    line("move " + std::to_string(sim.game().state.ballX - 23 + next(60) - 30) +
+                         " 280");
+                if (next(100) < 2) line(next(2) ? "move -1048576 280" : "move 1048576 280");
+                if (next(100) < 5) line(next(100) < 70 ? "keydown 38" : "keyup 38");
+                if (next(1000) < 5) tap(20, 32, 250, 261);
+                if (next(1000) < 5) tap(50, 160, 145, 175);
+            }
+            line("frame");
+            if (frame % 13 == 0) pool.push_back(sim.game().state);
+        }
     }
 };
 
