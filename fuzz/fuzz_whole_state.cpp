@@ -138,6 +138,12 @@ struct Fixture {
             }
         }
         randomPlayer();
+        // Records the game gave: every one passes.
+        for (const sg::State& s : pool) {
+            std::string why;
+            if (!sg::wholeRecordAllowed(s, why))
+                fault("the game gave a record the check refuses: " + why);
+        }
         game->saveStore = &store;
     }
 

@@ -279,17 +279,18 @@ bool ballKept(const State& s, std::string& why) {
     const int32_t x = s.ballX, y = s.ballY;
     const bool capsuleAhead = s.capsuleX[speedCapsule] != 300 && s.capsuleX[speedCapsule] != 500;
     const int32_t backward = backwardMove * (s.speedResetPending + (capsuleAhead ? 1 : 0));
-    const std::string where =
-        "a flying ball at (" + number(x) + ", " + number(y) + ") with ballDirX " +
-        number(s.ballDirX) + ", ballDirY " + number(s.ballDirY) + " and " +
-        number(s.speedResetPending + (capsuleAhead ? 1 : 0)) + " backward moves to come";
+    auto where = [&] {
+        return "a flying ball at (" + number(x) + ", " + number(y) + ") with ballDirX " +
+               number(s.ballDirX) + ", ballDirY " + number(s.ballDirY) + " and " +
+               number(s.speedResetPending + (capsuleAhead ? 1 : 0)) + " backward moves to come";
+    };
     if ((x <= beyondLeftZones && s.ballDirX < 0) || (x > farthestRestingX && s.ballDirX > 0) ||
         (y <= aboveBricks && s.ballDirY > 0))
-        return refuse(why, where + ": beyond a wall, it is turned back in the frame it gets "
-                                   "there");
+        return refuse(why, where() + ": beyond a wall, it is turned back in the frame it gets "
+                                     "there");
     if (x - backward < leftmostFlight || x + backward > rightmostFlight ||
         y - backward < highestFlight)
-        return refuse(why, where + ": no launch or bounce takes it so far out");
+        return refuse(why, where() + ": no launch or bounce takes it so far out");
     return true;
 }
 
