@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/record_fields.h"
+#include "game/save_file.h"
 #include "shell/frame_hash.h"
 #include "shell/state_file.h"
 
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::string field;
     check(sg::recordAllowed(f.out->state, field), "a file read holds a value the game never gives");
-    check(f.out->saveSize <= sg::saveFileTextLimit, "a save file longer than the limit");
+    check(f.out->saveSize <= sg::saveFileLongestWrite, "a save file longer than the game writes");
     sg::encodeStateFile(*f.out, f.written);
     check(sg::decodeStateFile(f.written, *f.again, why), "a file written does not read back");
     check(std::memcmp(f.out.get(), f.again.get(), sizeof(sg::Snapshot)) == 0,

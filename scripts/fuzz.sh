@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(save_file bitmap script recording state_file)
+[ ${#targets[@]} -eq 0 ] && targets=(save_file bitmap script recording state_file whole_state)
 scripts/build.sh fuzz
 mkdir -p build/fuzz/artifacts
 status=0

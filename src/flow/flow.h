@@ -13,4 +13,9 @@ void titleScreen(Game& game);
 void optionsScreen(Game& game);
 void endingScreen(Game& game);
 
+// True when the five settings a preset chooses (the capsules' fall, the descent, the speed-up
+// interval, the top speed, the touches a black brick takes) are one preset's, or the ones the
+// game starts with, and the frame interval is that set's own or the boot's and the ending's 25.
+bool settingsOfOnePreset(const State& s);
+
 } // namespace sg

@@ -37,6 +37,25 @@ constexpr TapBox continueBox = {67, 173, 178, 207};
 
 } // namespace
 
+bool settingsOfOnePreset(const State& s) {
+    const State start;
+    auto matches = [&s](double fall, double descent, int32_t interval, int32_t top, int32_t hits,
+                        int32_t frameInterval) {
+        return s.capsuleFallStep == fall && s.descentBase == descent &&
+               s.speedUpInterval == interval && s.maxBallSpeed == top && s.hardBrickHits == hits &&
+               (s.frameInterval == frameInterval || s.frameInterval == 25);
+    };
+    if (matches(start.capsuleFallStep, start.descentBase, start.speedUpInterval, start.maxBallSpeed,
+                start.hardBrickHits, start.frameInterval))
+        return true;
+    for (const Preset& p : presets) {
+        if (matches(p.capsuleFallStep, p.descentBase, p.speedUpInterval, p.maxBallSpeed,
+                    p.hardBrickHits, p.frameInterval))
+            return true;
+    }
+    return false;
+}
+
 void optionsScreen(Game& game) {
     State& s = game.state;
 

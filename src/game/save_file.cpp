@@ -80,7 +80,7 @@ void writeSaveFile(Game& game) {
     length = formatInt(text, length, s.savedExtra);
     text[length] = 0; // the formatter's terminator stays in the buffer, not in the file
 
-    uint8_t bytes[2 * 24];
+    uint8_t bytes[saveFileLongestWrite];
     for (int i = 0; i < length; ++i) {
         bytes[2 * i] = static_cast<uint8_t>(text[i] & 0xff);
         bytes[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);

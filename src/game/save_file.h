@@ -6,6 +6,9 @@
 namespace sg {
 
 constexpr const char* saveFileName = "tatGK.dat";
+// The most bytes a save the game writes takes: "%d %d" of two 32-bit numbers is at most 23
+// characters, and the writer's buffer holds 24.
+constexpr int saveFileLongestWrite = 2 * 24;
 
 // Writes savedStage and savedExtra.
 void writeSaveFile(Game& game);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "flow/state_check.h"
 #include "game/record_fields.h"
+#include "game/save_file.h"
 #include "shell/frame_hash.h"
 
 namespace sg {
@@ -358,6 +360,14 @@ bool decodeStateFile(std::span<const uint8_t> bytes, Snapshot& out, std::string&
               " bytes, more than a save file may hold (" + std::to_string(saveFileTextLimit) + ")";
         return false;
     }
+    // The game's own saves are two numbers; a longer text is no save it made, and loading
+    // the state would write it over the player's file.
+    if (saveSize > saveFileLongestWrite) {
+        why = "the state file's save file has " + std::to_string(saveSize) +
+              " bytes, more than the game ever writes (" + std::to_string(saveFileLongestWrite) +
+              ")";
+        return false;
+    }
     if (saveSize > 0 && !(flags & flagSaveExists)) {
         why = "the state file holds the bytes of a save file that does not exist";
         return false;
@@ -385,6 +395,10 @@ bool decodeStateFile(std::span<const uint8_t> bytes, Snapshot& out, std::string&
     std::string field;
     if (!recordAllowed(state, field)) {
         why = "the state file holds a value the game never gives: " + field;
+        return false;
+    }
+    if (!fieldsHoldTogether(state, field)) {
+        why = "the state file holds values the game never gives together: " + field;
         return false;
     }
 

@@ -12,7 +12,8 @@
 //                leaves out, in 16-bit (the save text) or 32-bit (rectangles) units
 //   seed         u32
 //   flags        u8: 1 clearPending, 2 tapArrived, 4 a save file exists; no other bits
-//   save         u32 length (at most saveFileTextLimit, 0 without a file), then its bytes
+//   save         u32 length (at most saveFileLongestWrite, the longest save the game
+//                writes; 0 without a file), then its bytes
 //   frames       u64, the frames shown so far
 //   clock        u32
 //   picture      u32 length, then the back buffer's runs: each a LEB128 number v of at most

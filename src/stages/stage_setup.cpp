@@ -98,6 +98,14 @@ double stageDescent(const StageRow& row, double descentBase) {
 
 } // namespace
 
+int32_t bricksToClear(int n) {
+    return stageTable[n - 1].bricksToClear;
+}
+
+double stageDescentStep(int n, double descentBase) {
+    return stageDescent(stageTable[n - 1], descentBase);
+}
+
 void placeBallAtStart(State& s) {
     s.ballLaunched = 0;
     s.paddleX = 120;

@@ -22,4 +22,9 @@ void placeBallAtStart(State& s);
 // Puts all five capsules aside at (500, 100), as every end of a stage does.
 void parkAllCapsules(State& s);
 
+// Stage n's rules, for the check of a whole record: the coloured bricks that clear it, and
+// the descent its setup gives on a preset's base.
+int32_t bricksToClear(int n);
+double stageDescentStep(int n, double descentBase);
+
 } // namespace sg

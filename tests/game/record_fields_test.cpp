@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "flow/state_check.h"
 #include "game/record_fields.h"
 #include "sim/simulator.h"
 #include "stages/stages.h"
@@ -361,7 +362,8 @@ struct TestRandom {
     bool chance(int percent) { return static_cast<int>(next() % 100) < percent; }
 };
 
-// Runs frames through the simulator, checking the record before the first and after each.
+// Runs frames through the simulator, checking the whole record before the first and after
+// each.
 class CheckedGame {
   public:
     explicit CheckedGame(uint32_t seed) : sim_(SimulatorOptions{folder_.path, seed}) {
@@ -390,7 +392,8 @@ class CheckedGame {
   private:
     void check(const std::string& when) {
         std::string why;
-        if (!ok_ || recordAllowed(s(), why)) return;
+        // Every field alone, and the fields together.
+        if (!ok_ || wholeRecordAllowed(s(), why)) return;
         ok_ = false;
         ADD_FAILURE() << when << ": " << why;
     }

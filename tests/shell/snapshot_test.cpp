@@ -187,6 +187,42 @@ TEST(Snapshot, TheMirroredSaveFileIsReadOnceAndWrittenBackOnlyWhenItDiffers) {
     EXPECT_EQ(file.reads, 1);
 }
 
+// What lies beside the record is a snapshot's too: a tap that has arrived but not yet had its
+// frame (the choice it makes is heard in that frame), and a save file that exists but is
+// empty (the game reads nothing from it, where with no file it parses the text it last wrote).
+TEST(Snapshot, KeepsATapWaitingForItsFrameAndAnEmptySaveFile) {
+    MemorySaveStore file;
+    file.exists = true; // an empty file
+    SimulatorOptions options;
+    options.saveStore = &file;
+    Simulator sim(options);
+    std::ostringstream out, err;
+    for (const char* line : {"frame 2", "tap 120 231", "frame", "tap 128 97"})
+        ASSERT_EQ(sim.runLine(line, 1, out, err), 0) << line;
+    ASSERT_EQ(sim.game().state.gameState, stateOptions);
+    ASSERT_TRUE(sim.saveStore().content().exists);
+    auto snapshot = std::make_unique<Snapshot>();
+    takeSnapshot(sim.game(), sim.saveStore().content(), sim.framesRun(), 0, *snapshot);
+    EXPECT_EQ(snapshot->tapArrived, 1);
+    EXPECT_EQ(snapshot->saveExists, 1);
+    EXPECT_EQ(snapshot->saveSize, 0u);
+
+    // Put back into a game that has had its frame since, over a save file that says otherwise.
+    ASSERT_EQ(sim.runLine("frame", 1, out, err), 0);
+    ASSERT_TRUE(sim.game().events.has(Event::easy));
+    ASSERT_EQ(sim.runLine("frame", 1, out, err), 0);
+    ASSERT_FALSE(sim.game().events.has(Event::easy)) << "the tap is heard once";
+    file.setText(u"53 0");
+    sim.saveStore().reload();
+    ASSERT_TRUE(restoreSnapshot(*snapshot, sim.game(), sim.saveStore()));
+    ASSERT_EQ(sim.runLine("frame", 1, out, err), 0);
+    EXPECT_TRUE(sim.game().events.has(Event::easy)) << "the choice is heard after the restore";
+    uint8_t buffer[8];
+    EXPECT_EQ(sim.saveStore().read(buffer, sizeof buffer), 0) << "an empty file, not no file";
+    EXPECT_TRUE(file.exists);
+    EXPECT_TRUE(file.content.empty()) << "the empty file is written back";
+}
+
 // Snapshots of a bot game, one every `every` frames.
 std::vector<std::unique_ptr<Snapshot>> botGameSnapshots(int count, int every, uint32_t seed) {
     MemorySaveStore file;

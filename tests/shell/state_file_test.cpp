@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/save_file.h"
 #include "shell/frame_hash.h"
 #include "shell/state_file.h"
 #include "shell/text.h"
@@ -43,8 +44,11 @@ TEST(StateFile, EverySnapshotReadsBackExactly) {
         "frame 2\n",                              // the title
         "bot start hard\nframe 900\n",            // play, the picture busy
         "frame 2\ntap 120 231\nframe\ntap 5 5\n", // options, a tap waiting
-        "set gameState 61\nframe 100\nclock 7\n", // the ending
-        "bot start normal\nframe 600\nset ballDirX -0.5\nset lastFrameTick 4294967295\n",
+        // The ending, from stage 10's play.
+        "savefile 60 0\nframe 2\ntap 120 231\nframe\ntap 120 190\nframe 40\n"
+        "set gameState 61\nframe 100\nclock 7\n",
+        "bot start normal\nframe 600\nset ballDirX -0.5\nset ballDirY -0.8\n"
+        "set lastFrameTick 4294967295\n",
     };
     for (const char* script : scripts) {
         for (bool saveFile : {true, false}) {
@@ -61,8 +65,8 @@ TEST(StateFile, EverySnapshotReadsBackExactly) {
     auto noisy = snapshotAfter("frame 2\n");
     for (size_t i = 0; i < std::size(noisy->backBuffer); ++i)
         noisy->backBuffer[i] = static_cast<uint16_t>(i * 40503u);
-    noisy->saveSize = saveFileTextLimit;
-    std::memset(noisy->save, '7', saveFileTextLimit);
+    noisy->saveSize = saveFileLongestWrite;
+    std::memset(noisy->save, '7', saveFileLongestWrite);
     const std::vector<uint8_t> bytes = encodeStateFile(*noisy);
     EXPECT_LE(bytes.size(), stateFileSizeLimit);
     auto back = std::make_unique<Snapshot>();
@@ -115,14 +119,15 @@ TEST(StateFile, EveryBadFileIsRefusedWithItsReasonAndNothingChanges) {
         return b;
     };
     const size_t gameStateAt = recordAt; // the table's first field
-    const size_t ballDirXAt = [] {
+    auto fieldAt = [](std::string_view name) {
         size_t at = recordAt;
         for (const FieldInfo& f : recordFields()) {
-            if (f.name == "ballDirX") return at;
+            if (f.name == name) return at;
             at += f.size;
         }
         return size_t{0};
-    }();
+    };
+    const size_t ballDirXAt = fieldAt("ballDirX");
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -154,7 +159,10 @@ TEST(StateFile, EveryBadFileIsRefusedWithItsReasonAndNothingChanges) {
          "the state file's flags hold bits this game does not know"},
         {"a save file too long", resealed(edited([&](auto& b) { putU32(b, saveLengthAt, 5000); })),
          "the state file's save file has 5000 bytes, more than a save file may hold (4096)"},
-        {"a save file cut", resealed(edited([&](auto& b) { putU32(b, saveLengthAt, 4000); })),
+        {"a save file longer than the game writes",
+         resealed(edited([&](auto& b) { putU32(b, saveLengthAt, 49); })),
+         "the state file's save file has 49 bytes, more than the game ever writes (48)"},
+        {"a save file cut", resealed(edited([&](auto& b) { putU32(b, saveLengthAt, 40); })),
          "the state file is cut short (in its save file)"},
         {"the bytes of no save file", resealed(edited([&](auto& b) { b[flagsAt] &= ~4; })),
          "the state file holds the bytes of a save file that does not exist"},
@@ -166,6 +174,13 @@ TEST(StateFile, EveryBadFileIsRefusedWithItsReasonAndNothingChanges) {
          resealed(edited([&](auto& b) { std::memset(&b[ballDirXAt], 0xff, 8); })),
          "the state file holds a value the game never gives: ballDirX takes -1, -0.5, 0.5, 1, "
          "not "},
+        // Each field allowed alone, not together: the grid full, the bricks of stage 5 broken.
+        {"every cell set with 46 bricks broken", resealed(edited([&](auto& b) {
+             for (int i = 0; i < gridCells; ++i) putU32(b, fieldAt("brickGrid") + 4 * i, 1);
+             putU32(b, fieldAt("bricksBroken"), 46);
+         })),
+         "the state file holds values the game never gives together: brickGrid[1] holds 1 "
+         "where stage 1's layout has 2"},
         {"a picture longer than the file", withPicture(good, 99, {0x01, 0, 0}),
          "the state file is cut short (in its picture)"},
         {"a run past the screen", withPicture(good, 4, {0x81, 0xb0, 0x09, 0}),

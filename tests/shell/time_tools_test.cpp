@@ -119,6 +119,22 @@ TEST(TimeTools, AStateFromElsewhereIsCarriedInTheRecording) {
     p.expectRecordingReplays();
 }
 
+// A slot's file replaced since this session saved it (another save copied over it) is not
+// the moment the slot's mark stands for: the recording carries the state, not a cut back.
+TEST(TimeTools, ASlotReplacedSinceItsSaveIsCarriedInTheRecording) {
+    Played p;
+    p.play(300);
+    p.session->saveState(1);
+    p.play(300);
+    const std::vector<uint8_t> replaced = p.session->saveState(-1);
+    p.play(300);
+    std::string why;
+    ASSERT_TRUE(p.session->loadState(1, replaced, why)) << why;
+    p.play(200);
+    EXPECT_NE(p.recording.str().find("\nstate "), std::string::npos);
+    p.expectRecordingReplays();
+}
+
 TEST(TimeTools, ARefusedStateChangesNothing) {
     Played p;
     p.play(300);
