@@ -1872,7 +1872,7 @@
         padKey(pad.index + '/' + button, !!(pad.buttons[button] && pad.buttons[button].pressed), vk);
       // The stick: past half way its side's arrow is down, back inside a quarter it is up.
       for (const [axis, less, more] of [[0, 37, 39], [1, 38, 40]]) {
-        const at = pad.axes[axis] || 0;
+        const at = (pad.axes && pad.axes[axis]) || 0;
         for (const [vk, side] of [[less, -1], [more, 1]]) {
           const id = pad.index + '/axis' + axis + '/' + side;
           const held = padDown.get(id) || false;
