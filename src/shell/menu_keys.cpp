@@ -73,6 +73,16 @@ bool isSteeringScreen(KeyScreen screen) {
     return screen == KeyScreen::stage;
 }
 
+// The middle of the box, as a finger would tap it, on the picture: the pump takes the
+// window's 20 pixels off again, and the game finds it in its box.
+void tap(const MenuEntry& e, std::vector<Message>& out) {
+    Message m;
+    m.kind = MessageKind::StylusDown;
+    m.x = (e.left + e.right) / 2;
+    m.y = (e.top + e.bottom) / 2 + clientTopOffset;
+    out.push_back(m);
+}
+
 } // namespace
 
 KeyScreen keyScreenOf(const State& s) {
@@ -144,16 +154,6 @@ void MenuKeys::move(const State& s, int32_t key) {
     if (best >= 0) index_ = best;
 }
 
-// The middle of the box, as a finger would tap it, on the picture: the pump takes the
-// window's 20 pixels off again, and the game finds it in its box.
-void MenuKeys::tap(const State&, const MenuEntry& e, std::vector<Message>& out) const {
-    Message m;
-    m.kind = MessageKind::StylusDown;
-    m.x = (e.left + e.right) / 2;
-    m.y = (e.top + e.bottom) / 2 + clientTopOffset;
-    out.push_back(m);
-}
-
 void MenuKeys::startSteering(const State& s, int32_t dir, uint32_t now) {
     dir_ = dir;
     lastTick_ = now;
@@ -187,7 +187,10 @@ void MenuKeys::key(const State& s, const Message& m, uint32_t now, std::vector<M
     }
     if (down_[key]) return; // the keyboard's repeat
     down_[key] = true;
-    shown_ = true;
+    // The keys that play without a pointer bring the highlight; a letter does not.
+    const bool menuKey = key == keyUp || key == keyDown || key == keyLeft || key == keyRight ||
+                         key == keyEnter || key == keySpace || key == keyEscape;
+    if (menuKey) shown_ = true;
 
     const std::span<const MenuEntry> entries = menuEntries(screen);
     switch (key) {
@@ -207,12 +210,12 @@ void MenuKeys::key(const State& s, const Message& m, uint32_t now, std::vector<M
         return;
     case keyEnter:
     case keySpace: // the A button, a pad's A among them
-        if (!entries.empty()) tap(s, entries[static_cast<size_t>(index_)], out);
+        if (!entries.empty()) tap(entries[static_cast<size_t>(index_)], out);
         return;
     case keyEscape:
-        if (screen == KeyScreen::quitDialog) tap(s, entries[dialogNo], out);
-        if (screen == KeyScreen::options) tap(s, entries[optionsExit], out);
-        if (screen == KeyScreen::stage && s.gameState == statePlay) tap(s, exitButton, out);
+        if (screen == KeyScreen::quitDialog) tap(entries[dialogNo], out);
+        if (screen == KeyScreen::options) tap(entries[optionsExit], out);
+        if (screen == KeyScreen::stage && s.gameState == statePlay) tap(exitButton, out);
         return;
     default:
         return;

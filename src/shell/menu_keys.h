@@ -71,7 +71,6 @@ class MenuKeys {
   private:
     void follow(KeyScreen screen);
     void move(const State& s, int32_t key);
-    void tap(const State& s, const MenuEntry& entry, std::vector<Message>& out) const;
     void startSteering(const State& s, int32_t dir, uint32_t now);
 
     KeyScreen screen_ = KeyScreen::none;

@@ -190,6 +190,8 @@ TEST(MenuKeys, EveryTapMeetsTheEntryItHighlights) {
 TEST(MenuKeys, TheHighlightShowsOnceAKeyIsUsedAndGoesWithThePointer) {
     Rig rig;
     EXPECT_FALSE(rig.keys.highlight(rig.s()));
+    rig.press(keyOfLetter('A'));
+    EXPECT_FALSE(rig.keys.highlight(rig.s())) << "a letter is not for the menus";
     rig.press(keyDown);
     const std::optional<PictureRect> option = rig.keys.highlight(rig.s());
     ASSERT_TRUE(option);
