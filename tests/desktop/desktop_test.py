@@ -545,9 +545,11 @@ def case_keys(root):
         keys("Down", "Return")            # OPTION
         keys("Down", "Return", "Escape")  # Normal, and back to the title
         keys("Return", pause=2.0)         # START; the stage is set up
+        began = time.monotonic()
         xdotool(home, "keydown", "--window", w, "Right")
         time.sleep(0.4)
         xdotool(home, "keyup", "--window", w, "Right")
+        held = time.monotonic() - began
         # Launched (held a moment: a press between two frames is not seen by any); the
         # ball meets the bricks.
         xdotool(home, "keydown", "--window", w, "Up")
@@ -569,8 +571,9 @@ def case_keys(root):
         check(len(moves) > 10 and all(c.endswith(" 237") for c in moves),
               "held Right steers with moves, and nothing else moves: %s" % moves)
         xs = [int(c.split()[1]) for c in moves]
-        check(xs == sorted(xs) and 70 <= xs[-1] - xs[0] <= 120,
-              "0.4 s of Right steers about 96 pixels to the right: %s" % xs)
+        # 240 pixels a second for as long as it was held (xdotool's own delays in that).
+        check(xs == sorted(xs) and 0.4 * 240 - 12 <= xs[-1] - xs[0] <= held * 240 + 12,
+              "Right held %.2f s steers at 240 pixels a second: %s" % (held, xs))
         check(all(c.split()[1:] in (["121", "231"], ["139", "126"], ["204", "256"],
                                     ["121", "214"], ["26", "255"], ["145", "160"],
                                     ["75", "160"])
