@@ -13,6 +13,7 @@
 
 #include "desktop/display_guard.h"
 #include "desktop/folders.h"
+#include "desktop/menu_highlight.h"
 #include "desktop/options.h"
 #include "desktop/runs_keeper.h"
 #include "desktop/sdl_platform.h"
@@ -179,8 +180,10 @@ int main(int argc, char** argv) {
     };
     if (!replaying) session.enableRewind(static_cast<uint32_t>(options.rewindSeconds));
     bool launchedOnce = false; // the window's title says how to launch until then
+    sg::DesktopMenuKeys menuKeys(session, platform); // the keys and the pad on the menus
     session.shell().onFrameRun = [&](const sg::Game& g) {
         platform.playSounds(g.events);
+        menuKeys.frameRun();
         if (!launchedOnce && g.state.ballLaunched == 1) {
             launchedOnce = true;
             platform.setTitle(sg::SdlPlatform::title);

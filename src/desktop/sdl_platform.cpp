@@ -62,10 +62,16 @@ int controllerKey(uint8_t button) {
         return keyRight;
     case SDL_CONTROLLER_BUTTON_START:
         return keyEnter;
+    case SDL_CONTROLLER_BUTTON_B: // back: the quit dialog in a stage, NO in it
+        return keyEscape;
     default:
         return -1;
     }
 }
+
+// The stick as the d-pad: pushed past half way it presses the arrow of its side, back
+// inside a quarter it lets go.
+constexpr int stickPress = 16384, stickRelease = 8192;
 
 // SDL falls back to drawing into memory when it finds no display. A window nobody can see
 // is no use to a player, so that counts as no display unless asked for by name.
@@ -356,6 +362,7 @@ void SdlPlatform::draw() {
         SDL_RenderClear(renderer_);
     }
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    if (highlight_) drawHighlight(v.x, v.y, v.w, v.h);
     SDL_RenderPresent(renderer_);
 }
 
@@ -508,6 +515,21 @@ bool SdlPlatform::translate(const SDL_Event& e, Message& m) {
             SDL_GameControllerClose(c);
         }
         return false;
+    case SDL_CONTROLLERAXISMOTION: {
+        const bool across = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX;
+        if (!across && e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTY) return false;
+        int& held = across ? stickX_ : stickY_;
+        const int value = e.caxis.value;
+        const int now = value >= stickPress ? 1 : value <= -stickPress ? -1 : held;
+        const int wanted = std::abs(value) < stickRelease ? 0 : now;
+        if (wanted == held) return false;
+        // One key a message: the side let go first, the other pressed by the next motion.
+        const int side = held != 0 ? held : wanted;
+        m.kind = held != 0 ? MessageKind::KeyUp : MessageKind::KeyDown;
+        m.wParam = across ? (side < 0 ? keyLeft : keyRight) : (side < 0 ? keyUp : keyDown);
+        held = held != 0 ? 0 : wanted;
+        return true;
+    }
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
         const uint8_t button = e.cbutton.button;
@@ -537,11 +559,55 @@ bool SdlPlatform::peekMessage(Message& m) {
         m.kind = MessageKind::Destroy;
         return true;
     }
+    if (!more_.empty()) {
+        m = more_.front();
+        more_.pop_front();
+        return true;
+    }
+    std::vector<Message> more;
     SDL_Event e;
-    while (SDL_PollEvent(&e))
-        if (translate(e, m)) return true;
+    while (SDL_PollEvent(&e)) {
+        if (!translate(e, m)) continue;
+        if (onInput) onInput(&m, more);
+        more_.insert(more_.end(), more.begin(), more.end());
+        return true;
+    }
     raiseIfAsked();
-    return false;
+    if (onInput) onInput(nullptr, more);
+    if (more.empty()) return false;
+    more_.insert(more_.end(), more.begin() + 1, more.end());
+    m = more.front();
+    return true;
+}
+
+void SdlPlatform::showHighlight(const std::optional<PictureRect>& area) {
+    if (area == highlight_) return;
+    highlight_ = area;
+    draw();
+}
+
+// A frame two picture pixels clear of the entry, one picture pixel thick (at least one window
+// pixel), light on a dark rim so that it shows on any picture. Whole window pixels: crisp at
+// every scale.
+void SdlPlatform::drawHighlight(int x, int y, int w, int h) {
+    const PictureRect r = *highlight_;
+    const int line = std::max(1, w / screenWidth);
+    const auto at = [&](int px, int py) {
+        return SDL_Point{x + px * w / screenWidth, y + py * h / screenHeight};
+    };
+    const SDL_Point a = at(r.x - 2, r.y - 2), b = at(r.x + r.w + 2, r.y + r.h + 2);
+    const auto frame = [&](int inset, int thickness) {
+        const int left = a.x + inset, top = a.y + inset, right = b.x - inset, bottom = b.y - inset;
+        const SDL_Rect edges[] = {{left, top, right - left, thickness},
+                                  {left, bottom - thickness, right - left, thickness},
+                                  {left, top, thickness, bottom - top},
+                                  {right - thickness, top, thickness, bottom - top}};
+        SDL_RenderFillRects(renderer_, edges, 4);
+    };
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    frame(-line, 3 * line);
+    SDL_SetRenderDrawColor(renderer_, 255, 236, 64, 255);
+    frame(0, line);
 }
 
 void SdlPlatform::waitForMessage(uint32_t ms) {

@@ -3,13 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "desktop/audio.h"
 #include "desktop/options.h"
 #include "desktop/settings.h"
 #include "desktop/single_instance.h"
+#include "shell/menu_keys.h"
 #include "shell/save_dir.h"
 #include "shell/shell.h"
 
@@ -81,14 +84,22 @@ class SdlPlatform : public Platform {
     // the game like any other.
     std::function<void(TimeKey, bool down, int slot)> onTimeKey;
 
-    // The window's title: until the first launch of a run it says how to launch.
-    static constexpr const char* titleWithHint = " SmallGame: press Space or Up to launch ";
+    // The window's title: until the first launch of a run it says what the keys do.
+    static constexpr const char* titleWithHint =
+        " SmallGame: Enter to start, arrows to steer, Space to launch ";
     static constexpr const char* title = " SmallGame ";
     void setTitle(const char* text);
 
     // After each frame: its sounds.
     void playSounds(const FrameEvents& events) { audio_.play(events); }
     const SdlAudio& audio() const { return audio_; }
+
+    // Every message of the player's as it comes, before the game has it, and once at each
+    // look that finds none (message null): the messages to send after it go into `more`.
+    std::function<void(const Message* message, std::vector<Message>& more)> onInput;
+    // A frame drawn round this part of the picture (display pixels), over the game's frame and
+    // never in it; none: nothing drawn.
+    void showHighlight(const std::optional<PictureRect>& area);
 
     // The desktop's start-up, in this order. True when another copy already runs with this
     // save folder (it has been brought forward, or could not be asked: see exitStatus).
@@ -118,6 +129,7 @@ class SdlPlatform : public Platform {
     // (window housekeeping, fullscreen, the picture key, controllers coming and going).
     bool translate(const SDL_Event& event, Message& message);
     void draw();
+    void drawHighlight(int x, int y, int w, int h);
     void toggleFullscreen();
     void savePicture();
     void raiseIfAsked();
@@ -140,6 +152,9 @@ class SdlPlatform : public Platform {
     uint32_t lastRaiseCheck_ = 0;
     int exitStatus_ = 0;
     bool closing_ = false;
+    std::deque<Message> more_; // what onInput asked for, waiting for the pump
+    std::optional<PictureRect> highlight_;
+    int stickX_ = 0, stickY_ = 0; // the pad's stick as keys: -1, 0 or 1 on each axis
 };
 
 } // namespace sg

@@ -16,24 +16,17 @@ struct Preset {
 
 // clang-format off
 constexpr Preset presets[] = {
-    {Event::easy,   {106, 151,  90, 104}, 2.0, 0.1, 20, 5,  5, 25, {314, 56, 45, 14, 106, 110}},
-    {Event::normal, {106, 173, 120, 132}, 3.0, 0.3, 10, 5, 25, 10, {360, 54, 67, 12, 106, 140}},
-    {Event::hard,   {106, 150, 150, 162}, 3.0, 0.4,  0, 7, 45,  0, {217, 55, 44, 12, 106, 170}},
+    {Event::easy,   optionsEasyBox,   2.0, 0.1, 20, 5,  5, 25, {314, 56, 45, 14, 106, 110}},
+    {Event::normal, optionsNormalBox, 3.0, 0.3, 10, 5, 25, 10, {360, 54, 67, 12, 106, 140}},
+    {Event::hard,   optionsHardBox,   3.0, 0.4,  0, 7, 45,  0, {217, 55, 44, 12, 106, 170}},
 };
 // clang-format on
 
 // The fixed words, drawn in this order.
 constexpr Word words[] = {
-    {262, 41, 51, 12, 25, 110},   // Level
-    {314, 41, 45, 14, 106, 110},  // Easy
-    {360, 41, 67, 12, 106, 140},  // Normal
-    {217, 42, 44, 12, 106, 170},  // Hard
-    {506, 301, 106, 29, 67, 198}, // Continue
-    {262, 2, 29, 12, 190, 270},   // Exit
+    optionsLevelWord, optionsEasyWord,     optionsNormalWord,
+    optionsHardWord,  optionsContinueWord, optionsExitWord,
 };
-
-constexpr TapBox exitBox = {190, 219, 250, 262};
-constexpr TapBox continueBox = {67, 173, 178, 207};
 
 } // namespace
 
@@ -76,13 +69,13 @@ void optionsScreen(Game& game) {
     // The grey letters go over the red box; the black around them is transparent.
     for (const Word& w : words) drawWord(game, w);
 
-    if (tapIn(s, exitBox)) {
+    if (tapIn(s, optionsExitBox)) {
         s.gameState = stateTitle;
         game.events.note(Event::optionsExit);
     }
     // Continue only with a stage code: anything else (no save yet, a bad file) would leave
     // the game in a state with no screen and no way out.
-    if (tapIn(s, continueBox) && isSetupCode(s.loadedStage)) {
+    if (tapIn(s, optionsContinueBox) && isSetupCode(s.loadedStage)) {
         s.gameState = s.loadedStage;
         s.saveExtra = s.loadedExtra;
         game.events.note(Event::continueStage);

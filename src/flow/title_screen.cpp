@@ -8,15 +8,6 @@ namespace sg {
 
 namespace {
 
-constexpr Word startWord = {146, 14, 66, 13, 89, 229};
-constexpr Word optionWord = {69, 14, 76, 13, 89, 246};
-constexpr Word exitWord = {213, 14, 48, 13, 89, 263};
-
-// Each box begins at its word's left edge and 20 pixels above its top.
-constexpr TapBox startBox = {89, 154, 209, 219};
-constexpr TapBox optionBox = {89, 154, 226, 236};
-constexpr TapBox exitBox = {89, 154, 243, 253};
-
 // The fields of a new game, set on every title frame.
 void resetForNewGame(State& s) {
     placeBallAtStart(s);
@@ -50,21 +41,21 @@ void titleScreen(Game& game) {
     resetForNewGame(s);
 
     drawTitle(game, 0, 0);
-    drawWord(game, startWord);
-    drawWord(game, optionWord);
-    drawWord(game, exitWord);
+    drawWord(game, titleStartWord);
+    drawWord(game, titleOptionWord);
+    drawWord(game, titleExitWord);
 
     readSaveFile(game);
 
-    if (tapIn(s, startBox)) {
+    if (tapIn(s, titleStartBox)) {
         s.gameState = setupCodeOfStage(1);
         game.events.note(Event::start);
     }
-    if (tapIn(s, optionBox)) {
+    if (tapIn(s, titleOptionBox)) {
         s.gameState = stateOptions;
         game.events.note(Event::options);
     }
-    if (tapIn(s, exitBox)) {
+    if (tapIn(s, titleExitBox)) {
         game.events.note(Event::exit);
         s.extraBallCounter = 0;
         resetScore(s);

@@ -1,23 +1,12 @@
 // The quit dialog: opened by the exit button, answered YES or NO, or left to count down.
 // Play goes on behind it; it is drawn last, over everything.
+#include "play/quit_dialog.h"
 #include "game/save_file.h"
 #include "play/play.h"
 #include "stages/score.h"
 
 namespace sg {
 namespace {
-
-// Tap boxes, bounds included. They lie a little above the pictures they stand for.
-struct TapBox {
-    int32_t left, top, right, bottom;
-    bool holds(const State& s) const {
-        return s.tapX >= left && s.tapX <= right && s.tapY >= top && s.tapY <= bottom;
-    }
-};
-
-constexpr TapBox exitButtonBox = {20, 250, 32, 261};
-constexpr TapBox yesBox = {50, 145, 100, 175};
-constexpr TapBox noBox = {130, 145, 160, 175};
 
 constexpr int32_t framesPerFigure = 45;
 constexpr int32_t figuresInFirstRow = 6;  // 9 to 4
@@ -66,7 +55,7 @@ void stepCountdown(Game& game) {
 void updateQuitDialog(Game& game) {
     State& s = game.state;
     // The last tap is never cleared, so this holds in every frame until the next tap.
-    if (exitButtonBox.holds(s)) {
+    if (quitExitButtonBox.holds(s)) {
         if (s.quitDialogOpen != 1) game.events.note(Event::quitOpen);
         s.quitDialogOpen = 1;
     }
@@ -77,12 +66,12 @@ void updateQuitDialog(Game& game) {
     drawDialog(game, 95, 120, 35, 30, 34 * s.quitCountdownIndex, 45 + s.quitCountdownRow);
     drawDialog(game, 50, 165, 130, 30, 0, 120);
 
-    if (yesBox.holds(s)) {
+    if (quitYesBox.holds(s)) {
         leaveToTitle(game);
         closeDialog(s);
         game.events.note(Event::quitYes);
     }
-    if (noBox.holds(s)) {
+    if (quitNoBox.holds(s)) {
         closeDialog(s);
         game.events.note(Event::quitNo);
     }

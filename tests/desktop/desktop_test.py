@@ -3,7 +3,7 @@
 
     desktop_test.py CASE      CASE: options | window | start | single | hostile | endings |
                                     screen | close | sound | resume | time | runs |
-                                    viewer
+                                    viewer | keys
 
 SMALLGAME and SMALLGAME_SIM name the two programs. Exits 0 on success, 1 on failure and 77
 (a skip) only when no X server can be started here at all.
@@ -529,6 +529,82 @@ def recording_check(recording):
     """smallgame-sim --check of a recording: its status and what it said."""
     r = subprocess.run([SIM, "--check", recording], capture_output=True, text=True, timeout=120)
     return r.returncode, r.stdout + r.stderr
+
+
+def case_keys(root):
+    """Keys alone, no pointer: the options and a preset, a game started, the paddle steered,
+    a brick broken, the quit dialog opened and answered NO, then YES. They reach the game as
+    the taps and moves a finger would make, so the recording replays without the window."""
+    import json
+    with Xvfb() as x:
+        home = Home(root, x.display)
+        xdotool(home, "mousemove", 0, 0)  # the pointer away from where the window opens
+        recording = home.path("keys.rec")
+        game = Game(home, "--scale", "2", "--seed", "7", "--record", recording,
+                    "--print-hash-at-exit")
+        w = game.window()
+        name = xdotool(home, "getwindowname", w)
+        check("Enter to start, arrows to steer" in name, "the title says what works: " + name)
+        xdotool(home, "windowactivate", "--sync", w)
+        time.sleep(0.5)
+
+        def keys(*names, pause=0.3):
+            for n in names:
+                xdotool(home, "key", "--window", w, n)
+                time.sleep(pause)
+
+        keys("Down", "Return")            # OPTION
+        keys("Down", "Return", "Escape")  # Normal, and back to the title
+        keys("Return", pause=2.0)         # START; the stage is set up
+        began = time.monotonic()
+        xdotool(home, "keydown", "--window", w, "Right")
+        time.sleep(0.4)
+        xdotool(home, "keyup", "--window", w, "Right")
+        held = time.monotonic() - began
+        # Launched (held a moment: a press between two frames is not seen by any); the
+        # ball meets the bricks.
+        xdotool(home, "keydown", "--window", w, "Up")
+        time.sleep(0.2)
+        xdotool(home, "keyup", "--window", w, "Up")
+        time.sleep(2.5)
+        keys("Escape", "Return")          # the dialog opens on NO: it closes
+        keys("Escape", "Left", "Return")  # YES: back to the title, the stage kept
+        time.sleep(0.3)
+        check(game.stop() == 0, "the game ends cleanly: " + game.err())
+        shown = exit_hash(game)
+
+        commands = recorded_commands(recording)
+        wanted = ["tap 121 231", "tap 139 126", "tap 204 256", "tap 121 214", "keydown 39",
+                  "keyup 39", "keydown 38", "tap 26 255", "tap 145 160", "tap 26 255",
+                  "tap 75 160"]
+        check(in_order(wanted, commands), "the keys' taps, in order: %s" % commands)
+        moves = [c for c in commands if c.startswith("move")]
+        check(len(moves) > 10 and all(c.endswith(" 237") for c in moves),
+              "held Right steers with moves, and nothing else moves: %s" % moves)
+        xs = [int(c.split()[1]) for c in moves]
+        # 240 pixels a second for as long as it was held (xdotool's own delays in that).
+        check(xs == sorted(xs) and 0.4 * 240 - 12 <= xs[-1] - xs[0] <= held * 240 + 12,
+              "Right held %.2f s steers at 240 pixels a second: %s" % (held, xs))
+        check(all(c.split()[1:] in (["121", "231"], ["139", "126"], ["204", "256"],
+                                    ["121", "214"], ["26", "255"], ["145", "160"],
+                                    ["75", "160"])
+                  for c in commands if c.startswith("tap")), "no tap but the keys'")
+
+        # Replayed headless up to the dialog: Normal chosen and a brick broken.
+        at = commands.index("tap 26 255")
+        before = simulate("\n".join(commands[:at]) + "\ndump hardBrickHits bricksBroken "
+                          "gameState\n")
+        state = json.loads(before.splitlines()[-1])
+        check(state["hardBrickHits"] == 25 and state["gameState"] == 50
+              and state["bricksBroken"] > 0, "Normal, and a brick broken in play: %s" % state)
+        out = replay_headless(recording, "dump gameState quitDialogOpen")
+        check(out[-2]["gameState"] == -1, "YES went back to the title: %s" % out[-2])
+        check(out[-1]["hash"] == shown["hash"], "the highlight is never in the frame: the "
+              "replay ends on the frame shown")
+        code, said = recording_check(recording)
+        check(code == 0, "smallgame-sim --check accepts the recording: " + said)
+        with open(home.path("data", "smallgame", "tatGK.dat"), "rb") as f:
+            check(f.read().decode("utf-16-le").startswith("51"), "YES kept stage 1")
 
 
 def case_hostile(root):
@@ -1196,7 +1272,7 @@ CASES = {"options": case_options, "window": case_window, "start": case_start,
          "single": case_single, "hostile": case_hostile, "endings": case_endings,
          "screen": case_screen, "close": case_close, "sound": case_sound,
          "resume": case_resume, "time": case_time, "runs": case_runs,
-         "viewer": case_viewer}
+         "viewer": case_viewer, "keys": case_keys}
 
 
 def run_case(cases, doc, prefix):

@@ -97,7 +97,8 @@ TEST(SdlPort, AControllersButtonsAreTheHandheldsAndItComesAndGoes) {
                               {SDL_CONTROLLER_BUTTON_DPAD_DOWN, keyDown},
                               {SDL_CONTROLLER_BUTTON_DPAD_LEFT, keyLeft},
                               {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, keyRight},
-                              {SDL_CONTROLLER_BUTTON_START, keyEnter}};
+                              {SDL_CONTROLLER_BUTTON_START, keyEnter},
+                              {SDL_CONTROLLER_BUTTON_B, keyEscape}};
         for (const Case& c : cases) {
             SDL_JoystickSetVirtualButton(joystick, c.button, 1);
             port.pump();
@@ -110,6 +111,26 @@ TEST(SdlPort, AControllersButtonsAreTheHandheldsAndItComesAndGoes) {
             EXPECT_EQ(s.keyState[c.key], 0) << "button " << c.button;
         }
         EXPECT_EQ(s.actionKeyDown, 0);
+        // The stick is the d-pad: past half way its arrow is down, back near the middle up.
+        struct Push {
+            int axis, value;
+            int32_t key;
+        };
+        const Push pushes[] = {{SDL_CONTROLLER_AXIS_LEFTX, 30000, keyRight},
+                               {SDL_CONTROLLER_AXIS_LEFTX, -30000, keyLeft},
+                               {SDL_CONTROLLER_AXIS_LEFTY, 30000, keyDown},
+                               {SDL_CONTROLLER_AXIS_LEFTY, -30000, keyUp}};
+        for (const Push& p : pushes) {
+            SDL_JoystickSetVirtualAxis(joystick, p.axis, static_cast<Sint16>(p.value));
+            port.pump();
+            EXPECT_EQ(s.keyState[p.key], 1) << "axis " << p.axis << " at " << p.value;
+            SDL_JoystickSetVirtualAxis(joystick, p.axis, static_cast<Sint16>(p.value / 2));
+            port.pump();
+            EXPECT_EQ(s.keyState[p.key], 1) << "held past a quarter";
+            SDL_JoystickSetVirtualAxis(joystick, p.axis, 0);
+            port.pump();
+            EXPECT_EQ(s.keyState[p.key], 0) << "axis " << p.axis << " let go";
+        }
         SDL_JoystickClose(joystick);
         ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0) << SDL_GetError();
         port.pump(); // the game lets it go

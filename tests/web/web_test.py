@@ -5,7 +5,7 @@ through Selenium, against build/web served on 127.0.0.1.
     web_test.py CASE     (load, click, touch, play, replays, recording, save, refused,
                           tabs, offline, update, sound, phone, blocked, closed, address,
                           keyboard, states, timeline, resume, controls, runs, share,
-                          import, kept, seek, stored)
+                          import, kept, seek, stored, keys)
     web_test.py measure  prints the page's figures (not a test: timings are benchmarks)
     web_test.py screens FOLDER
                          screenshots on a desktop and a phone, at rest and in play
@@ -959,7 +959,7 @@ def case_phone(server):
         open_page(driver, server.url)
         check(element_box(driver, '[aria-label="Launch"]') is None, 'A on the desktop')
         check(driver.execute_script('return document.getElementById("hint").textContent') ==
-              'Press Space or Up to launch', 'the desktop hint')
+              'Enter to start, arrows to steer, Space to launch', 'the desktop hint')
         driver.find_element('id', 'more').click()
         driver.find_element('id', 'touch-controls').click()
         check(element_box(driver, '[aria-label="Launch"]') is not None, 'no A when asked for')
@@ -1185,6 +1185,125 @@ def case_keyboard(server):
             '  return r.width > 0 && (r.width < 44 || r.height < 44); }).map(b => b.id || b.textContent)')
         check(not small, 'buttons under 44 x 44: %s' % small)
         check(not console_errors(driver), 'console errors')
+
+
+def case_keys(server):
+    """Keys alone, no pointer: a preset chosen on the options, a game started, the paddle
+    steered, a brick broken, the quit dialog opened and answered NO, then YES. The highlight
+    frames the entry over the canvas, never in the frame; the recording holds taps and moves
+    and replays natively. A pad's Start and stick do the same. SMALLGAME_PAGE_SHOTS names a
+    folder for screenshots of the highlight on the title and the options."""
+    from selenium.webdriver.common.keys import Keys
+    shots = os.environ.get('SMALLGAME_PAGE_SHOTS', '')
+
+    def key(k, hold=0.1, then=0.2):
+        press_key(driver, k, hold)
+        time.sleep(then)
+
+    def framed():
+        return driver.execute_script(
+            'const f = document.querySelector("#screen + div");'
+            'if (getComputedStyle(f).display === "none") return null;'
+            'const r = f.getBoundingClientRect();'
+            'return [r.left, r.top, r.right, r.bottom];')
+
+    def frames_word(word, what):
+        # The frame stands round the word as it is drawn on the picture (x, y, w, h).
+        box = wait_for('the highlight on ' + what, framed, timeout=5)
+        left, top = display_to_page(driver, word[0], word[1])
+        right, bottom = display_to_page(driver, word[0] + word[2], word[1] + word[3])
+        check(box[0] < left and box[1] < top and box[2] > right and box[3] > bottom and
+              box[2] - box[0] < (right - left) + 20 and box[3] - box[1] < (bottom - top) + 20,
+              'the highlight %s frames %s at %s' % (box, what, (left, top, right, bottom)))
+
+    with browser(width=900, height=900) as driver:
+        open_page(driver, server.url)
+        wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+        check(driver.execute_script('return document.getElementById("hint").textContent') ==
+              'Enter to start, arrows to steer, Space to launch', 'the hint says what works')
+        check(framed() is None, 'no highlight before a key')
+        key(Keys.ARROW_DOWN)
+        frames_word((89, 246, 76, 13), 'OPTION')
+        if shots:
+            os.makedirs(shots, exist_ok=True)
+            driver.save_screenshot(os.path.join(shots, 'page-keys-title.png'))
+        check(page_hash(driver) == simulate_title_hash(),
+              'the highlight is over the frame, not in it: the title is the game\'s own')
+        key(Keys.ENTER)
+        wait_for('the options', lambda: dump(driver, 'gameState')['gameState'] == -2)
+        key(Keys.ARROW_DOWN)
+        frames_word((106, 140, 67, 12), 'Normal')
+        if shots:
+            driver.save_screenshot(os.path.join(shots, 'page-keys-options.png'))
+        key(Keys.ENTER)
+        wait_for('Normal', lambda: dump(driver, 'hardBrickHits')['hardBrickHits'] == 25)
+        key(Keys.ESCAPE)
+        wait_for('back on the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+        frames_word((89, 229, 66, 13), 'START')
+        key(Keys.ENTER)
+        wait_for('play', lambda: dump(driver, 'gameState')['gameState'] == 50)
+        check(framed() is None, 'no highlight in a stage')
+        wait_for('the banner to go', lambda: dump(driver, 'stageFrame')['stageFrame'] >= 10)
+        before = dump(driver, 'pointerX')['pointerX']
+        began = time.monotonic()
+        key(Keys.ARROW_RIGHT, hold=0.4, then=0)
+        held = time.monotonic() - began
+        moved = dump(driver, 'pointerX')['pointerX'] - before
+        # 240 pixels a second, for as long as the key was held (the driver's own delays in it).
+        check(0.4 * 240 - 12 <= moved <= held * 240 + 12,
+              'Right held %.2f s steers %d pixels' % (held, moved))
+        key(Keys.ARROW_UP, then=0.3)
+        wait_for('a brick broken', lambda: dump(driver, 'bricksBroken')['bricksBroken'] > 0,
+                 timeout=10)
+        key(Keys.ESCAPE)
+        wait_for('the dialog', lambda: dump(driver, 'quitDialogOpen')['quitDialogOpen'] == 1)
+        frames_word((130, 165, 31, 31), 'NO')
+        key(Keys.ENTER)
+        wait_for('NO', lambda: dump(driver, 'quitDialogOpen')['quitDialogOpen'] == 0)
+        key(Keys.ESCAPE)
+        key(Keys.ARROW_LEFT)
+        frames_word((50, 165, 51, 31), 'YES')
+        key(Keys.ENTER)
+        wait_for('YES', lambda: dump(driver, 'gameState')['gameState'] == -1)
+        check(save_text(driver) == utf16_hex('51 0'), 'YES keeps stage 1: %s' % save_text(driver))
+
+        text = driver.execute_script('return smallgame.recording()')
+        for want in ('tap 121 231', 'tap 139 126', 'tap 204 256', 'tap 121 214', 'tap 26 255',
+                     'tap 145 160', 'tap 75 160'):
+            check('\n%s\n' % want in text, 'the recording holds %s' % want)
+        moves = re.findall(r'\nmove (-?\d+) (-?\d+)\n', text)
+        check(moves and all(y == '237' for _, y in moves), 'only the steering moves: %s' % moves)
+        with tempfile.NamedTemporaryFile('w', suffix='.sim', delete=False) as f:
+            f.write(text)
+        try:
+            result = subprocess.run([SIM, '--check', f.name], capture_output=True, text=True)
+        finally:
+            os.unlink(f.name)
+        check(result.returncode == 0, 'smallgame-sim --check: %s%s' % (result.stdout, result.stderr))
+
+        # A pad: Start on the title starts a game, the stick steers.
+        driver.execute_script(
+            'window.fakePad = {index: 0, mapping: "standard", axes: [0, 0, 0, 0],'
+            '  buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))};'
+            'navigator.getGamepads = () => [window.fakePad];')
+        driver.execute_script('fakePad.buttons[9].pressed = true')
+        time.sleep(0.2)
+        driver.execute_script('fakePad.buttons[9].pressed = false')
+        wait_for('play from the pad', lambda: dump(driver, 'gameState')['gameState'] == 50)
+        wait_for('the banner to go', lambda: dump(driver, 'stageFrame')['stageFrame'] >= 10)
+        before = dump(driver, 'pointerX')['pointerX']
+        driver.execute_script('fakePad.axes[0] = 0.9')
+        time.sleep(0.3)
+        driver.execute_script('fakePad.axes[0] = 0')
+        time.sleep(0.1)
+        check(dump(driver, 'pointerX')['pointerX'] - before >= 40, 'the stick steers')
+        check(not console_errors(driver), 'console errors')
+
+
+def simulate_title_hash():
+    """The hash of the title frame, natively."""
+    out = subprocess.run([SIM, '-'], input='frame 3\nhash\n', capture_output=True, text=True)
+    return json.loads(out.stdout.splitlines()[-1])['hash']
 
 
 # --- the time controls ------------------------------------------------------------------

@@ -154,6 +154,12 @@
   function send(kind, wParam = 0, x = 0, y = 0) {
     if (running) game._sgMessage(kind, wParam, x, y);
   }
+  // A key of the keyboard or a pad: to the game, and to the menus' highlight and the
+  // steering, whose taps and moves follow it.
+  function sendKey(down, vk) {
+    send(down ? message.keyDown : message.keyUp, vk);
+    if (running) game._sgMenuKey(down ? 1 : 0, vk, Math.floor(performance.now()) >>> 0);
+  }
 
   function firstGesture() {
     inputSeen = true;
@@ -295,7 +301,8 @@
     canvas.style.height = pic.h + 'px';
     place(closedBox, pic.x, pic.y, pic.w, pic.h);
     // The hint says how to launch on this device, until the first launch of the visit.
-    hintLine.textContent = buttons ? 'Tap A to launch' : 'Press Space or Up to launch';
+    hintLine.textContent = buttons ? 'Tap A to launch' :
+        'Enter to start, arrows to steer, Space to launch';
     showHint();
   }
   function showHint() {
@@ -314,6 +321,7 @@
   }
   stage.addEventListener('pointermove', (event) => {
     const [x, y] = picturePoint(event);
+    if (running) game._sgMenuPointer(0); // the highlight goes
     send(message.move, 0, x, y);
   });
   stage.addEventListener('pointerdown', (event) => {
@@ -458,7 +466,7 @@
       gameKeysDown.delete(vk);
     }
     // Auto-repeat sets the flag again, as on the handheld.
-    send(down ? message.keyDown : message.keyUp, vk);
+    sendKey(down, vk);
   }
   window.addEventListener('keydown', onKey);
   window.addEventListener('keyup', onKey);
@@ -1800,7 +1808,9 @@
     if (!running) return;
     const began = performance.now();
     pollPads();
+    game._sgMenuSteer(Math.floor(timestamp) >>> 0);
     const result = game._sgFrame(Math.floor(timestamp) >>> 0);
+    showMenuFrame();
     playCues();
     makeNextSound();
     if (result === 1) show();
@@ -1893,22 +1903,69 @@
     }
   }
 
-  // Game pads: A is the A button (Space), the d-pad the arrow keys, Start is Enter.
-  const padKeys = {0: 32, 9: 13, 12: 38, 13: 40, 14: 37, 15: 39};
+  // Game pads: A is the A button (Space), the d-pad and the left stick the arrow keys, Start
+  // is Enter, B is Escape.
+  const padKeys = {0: 32, 1: 27, 9: 13, 12: 38, 13: 40, 14: 37, 15: 39};
   const padDown = new Map(); // "pad/button" -> pressed
+  function padKey(id, down, vk) {
+    if (down === (padDown.get(id) || false)) return;
+    padDown.set(id, down);
+    if (down) firstGesture();
+    sendKey(down, vk);
+  }
   function pollPads() {
     if (!navigator.getGamepads) return;
     for (const pad of navigator.getGamepads()) {
       if (!pad || pad.mapping !== 'standard') continue;
-      for (const [button, vk] of Object.entries(padKeys)) {
-        const down = !!(pad.buttons[button] && pad.buttons[button].pressed);
-        const id = pad.index + '/' + button;
-        if (down === (padDown.get(id) || false)) continue;
-        padDown.set(id, down);
-        if (down) firstGesture();
-        send(down ? message.keyDown : message.keyUp, vk);
+      for (const [button, vk] of Object.entries(padKeys))
+        padKey(pad.index + '/' + button, !!(pad.buttons[button] && pad.buttons[button].pressed), vk);
+      // The stick: past half way its side's arrow is down, back inside a quarter it is up.
+      for (const [axis, less, more] of [[0, 37, 39], [1, 38, 40]]) {
+        const at = (pad.axes && pad.axes[axis]) || 0;
+        for (const [vk, side] of [[less, -1], [more, 1]]) {
+          const id = pad.index + '/axis' + axis + '/' + side;
+          const held = padDown.get(id) || false;
+          padKey(id, held ? at * side > 0.25 : at * side > 0.5, vk);
+        }
       }
     }
+  }
+
+  // The highlight over the menu's entries: the page's, over the canvas and never in the game's
+  // frame, where the keys have put it.
+  const menuFrame = document.createElement('div');
+  menuFrame.setAttribute('aria-hidden', 'true');
+  menuFrame.style.cssText = 'position:absolute;pointer-events:none;box-sizing:border-box;' +
+      'display:none;border-style:solid;border-color:#ffec40;outline-style:solid;' +
+      'outline-color:#000;box-shadow:inset 0 0 0 1px #000';
+  canvas.after(menuFrame);
+  let menuFrameAt = '';
+  function showMenuFrame() {
+    const at = game._sgMenuHighlight();
+    let place = '';
+    if (at) {
+      const [x, y, w, h] = new Int32Array(game.HEAPU8.buffer, at, 4);
+      // Two picture pixels clear of the entry, one thick, on whole CSS pixels.
+      const scale = parseFloat(canvas.style.width) / screenWidth;
+      const left = parseFloat(canvas.style.left), top = parseFloat(canvas.style.top);
+      const line = Math.max(1, Math.round(scale));
+      place = [Math.round(left + (x - 2) * scale), Math.round(top + (y - 2) * scale),
+               Math.round((w + 4) * scale), Math.round((h + 4) * scale), line].join(' ');
+    }
+    if (place === menuFrameAt) return;
+    menuFrameAt = place;
+    if (!place) {
+      menuFrame.style.display = 'none';
+      return;
+    }
+    const [left, top, width, height, line] = place.split(' ');
+    menuFrame.style.left = left + 'px';
+    menuFrame.style.top = top + 'px';
+    menuFrame.style.width = width + 'px';
+    menuFrame.style.height = height + 'px';
+    menuFrame.style.borderWidth = line + 'px';
+    menuFrame.style.outlineWidth = line + 'px';
+    menuFrame.style.display = 'block';
   }
 
   // A hidden page or a window in the background has lost the focus.
@@ -1916,6 +1973,7 @@
   function setFocus(now) {
     if (now === focused) return;
     focused = now;
+    if (!now && running) game._sgMenuPointer(1); // the keys held go up elsewhere
     send(now ? message.focusGained : message.focusLost);
   }
   document.addEventListener('visibilitychange', () => setFocus(!document.hidden));
