@@ -50,13 +50,17 @@ std::string DesktopTimeTools::slotFile(int slot) {
 void DesktopTimeTools::save(int slot) {
     const std::vector<uint8_t> bytes = session_.saveState(slot);
     std::string problem;
+    const std::string in = slot == 0 ? "" : " in slot " + std::to_string(slot);
+    std::string loads = "F"; // the key that loads it
+    loads += std::to_string(slot == 0 ? 9 : slot);
     if (writeFileWhole(folder_, slotFile(slot), bytes.data(), static_cast<int>(bytes.size()),
-                       problem))
-        say(slot == 0 ? "Saved the game's state (F9 loads it)."
-                      : "Saved the game's state in slot " + std::to_string(slot) + " (F" +
-                            std::to_string(slot) + " loads it).");
-    else
+                       problem)) {
+        say("Saved the game's state" + in + " (" + loads + " loads it).");
+        platform_.showNote("state saved" + in + " (" + loads + " loads it)");
+    } else {
         std::fprintf(stderr, "smallgame: the state could not be saved (%s)\n", problem.c_str());
+        platform_.showNote("the state could not be saved (" + problem + ")");
+    }
 }
 
 void DesktopTimeTools::load(int slot) {
@@ -65,15 +69,19 @@ void DesktopTimeTools::load(int slot) {
     const std::string which = slot == 0 ? "the quick slot" : "slot " + std::to_string(slot);
     if (got < 0) {
         say("No state saved in " + which + " yet.");
+        platform_.showNote("no state saved in " + which + " yet");
         return;
     }
     bytes.resize(static_cast<size_t>(got));
     std::string why;
-    if (session_.loadState(slot, bytes, why))
+    if (session_.loadState(slot, bytes, why)) {
         say("Loaded the state in " + which + ".");
-    else
+        platform_.showNote("loaded the state in " + which);
+    } else {
         std::fprintf(stderr, "smallgame: the state in %s was not loaded: %s\n",
                      path(slotFile(slot)).c_str(), why.c_str());
+        platform_.showNote("the state in " + which + " was not loaded: " + why);
+    }
 }
 
 void DesktopTimeTools::key(TimeKey key, bool down, int slot) {
