@@ -270,8 +270,10 @@ int main(int argc, char** argv) {
     // is quick: a run of up to 20 minutes or so, in well under a second.
     if (replaying) session.prepareSeeking(120'000);
     timeTools.showStatus();
-    if (practice && session.startPractice(options.stage, options.level))
+    if (practice && session.startPractice(options.stage, options.level)) {
         std::printf("Practice: stage %d. Your own save file is not touched.\n", options.stage);
+        std::fflush(stdout);
+    }
 
     // The display gone for good: the recording still ends with its frame count.
     sg::onDisplayConnectionLost([&] {
