@@ -338,7 +338,7 @@ uint16_t* SdlPlatform::beginDraw() {
 void SdlPlatform::endDraw() {
     // A frame has seen the keys pressed before it: the key-ups held for it go on now.
     std::fill(std::begin(pressedUnseen_), std::end(pressedUnseen_), false);
-    releaseHeld_ = anyUpHeld_;
+    releaseHeld_ = heldUpCount_ != 0;
     // The frame is complete here: upload it whole and show it. A frame like the one on
     // screen is not shown again (a still title screen then costs next to nothing).
     if (texture_ == nullptr) return;
@@ -618,22 +618,25 @@ bool SdlPlatform::holdUntilAFrame(const Message& m) {
         return false;
     }
     if (!pressedUnseen_[vk]) return false;
-    upHeld_[vk] = anyUpHeld_ = true;
+    if (!upHeld_[vk]) heldUps_[heldUpCount_++] = static_cast<uint8_t>(vk);
+    upHeld_[vk] = true;
     return true;
 }
 
 bool SdlPlatform::releaseHeldKey(Message& m) {
     if (!releaseHeld_) return false;
-    for (size_t vk = 0; vk < std::size(upHeld_); ++vk) {
-        if (!upHeld_[vk]) continue;
-        upHeld_[vk] = false;
-        m = Message{};
-        m.kind = MessageKind::KeyUp;
-        m.wParam = static_cast<int64_t>(vk);
-        return true;
+    if (heldUpsReleased_ == heldUpCount_) {
+        releaseHeld_ = false;
+        heldUpCount_ = heldUpsReleased_ = 0;
+        return false;
     }
-    releaseHeld_ = anyUpHeld_ = false;
-    return false;
+    // In the order they were let go.
+    const uint8_t vk = heldUps_[heldUpsReleased_++];
+    upHeld_[vk] = false;
+    m = Message{};
+    m.kind = MessageKind::KeyUp;
+    m.wParam = vk;
+    return true;
 }
 
 void SdlPlatform::waitForMessage(uint32_t ms) {

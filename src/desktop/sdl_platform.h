@@ -170,7 +170,9 @@ class SdlPlatform : public Platform {
     // By virtual-key code: pressed since the last frame; let go then, waiting for a frame.
     bool pressedUnseen_[256] = {};
     bool upHeld_[256] = {};
-    bool anyUpHeld_ = false, releaseHeld_ = false;
+    uint8_t heldUps_[256] = {}; // the codes held, in the order they were let go
+    int heldUpCount_ = 0, heldUpsReleased_ = 0;
+    bool releaseHeld_ = false;
 };
 
 } // namespace sg

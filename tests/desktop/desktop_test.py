@@ -380,10 +380,17 @@ def case_window(root):
             check(f.readline() == "# smallgame recording 1\n", "the recording's first line")
         check(commands[:2] == ["seed 7", "savefile 53 0"], "seed and save file first: %s"
               % commands[:3])
-        wanted = ["tap 122 215", "move 5 -5", "keydown 38", "keyup 38", "keydown 32",
-                  "keyup 32", "keydown 65", "keyup 65", "keydown 55", "keyup 55", "keydown 13",
-                  "keyup 13", "keydown 27", "keyup 27", "tap 122 215", "tap -1 215"]
+        # Each quick key is let go once a frame has seen it: after the next key went down,
+        # when both came between two frames.
+        keys = [38, 32, 65, 55, 13, 27]
+        wanted = (["tap 122 215", "move 5 -5"] + ["keydown %d" % k for k in keys]
+                  + ["tap 122 215", "tap -1 215"])
         check(in_order(wanted, commands), "input as the game records it: %s" % commands)
+        for k in keys:
+            down = commands.index("keydown %d" % k)
+            up = commands.index("keyup %d" % k, down)
+            check(any(c.startswith("frame") for c in commands[down:up]),
+                  "key %d is let go after a frame: %s" % (k, commands))
         check(not any(c.endswith(" 9") for c in commands if c.startswith("key")),
               "keys without a code (Tab, F12) do not reach the game")
         check(frames_in(commands) == shown["frames"], "every frame shown is recorded")

@@ -285,6 +285,16 @@ TEST(SdlPort, AKeyLetGoBeforeAnyFrameSawItIsHeldForOneFrame) {
     port.pump();
     EXPECT_EQ(s.keyState[keyOfLetter('A')], 0);
     EXPECT_EQ(keysAndFrames().substr(0, 4), "dd|u");
+    // Two keys, each pressed and let go between the same frames: let go in that order.
+    recorded.str("");
+    pushKey(SDL_KEYDOWN, SDLK_z, SDL_SCANCODE_Z);
+    pushKey(SDL_KEYDOWN, SDLK_7, SDL_SCANCODE_7);
+    pushKey(SDL_KEYUP, SDLK_z, SDL_SCANCODE_Z);
+    pushKey(SDL_KEYUP, SDLK_7, SDL_SCANCODE_7);
+    port.pump();
+    const std::string text = recorded.str();
+    EXPECT_LT(text.find("keyup 90"), text.find("keyup 55")) << text;
+    EXPECT_LT(text.find("frame", text.find("keydown 55")), text.find("keyup 90")) << text;
 }
 
 // Quick save and load say what they did in the window's title for a few seconds, then the
