@@ -1,7 +1,9 @@
 // smallgame: the game in a desktop window. Run with --help for the options.
 #define SDL_MAIN_HANDLED
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -90,11 +92,16 @@ int main(int argc, char** argv) {
         replay = std::make_unique<sg::Replay>();
         std::error_code ec;
         std::ifstream in;
-        if (!std::filesystem::is_directory(options.replayPath, ec))
-            in.open(options.replayPath, std::ios::binary);
+        const bool folder = std::filesystem::is_directory(options.replayPath, ec);
+        errno = 0;
+        if (!folder) in.open(options.replayPath, std::ios::binary);
         if (!in.is_open()) {
-            std::fprintf(stderr, "smallgame: cannot read the recording %s\n",
-                         options.replayPath.c_str());
+            const int why = errno;
+            std::fprintf(stderr, "smallgame: cannot read the recording %s (%s)\n",
+                         options.replayPath.c_str(),
+                         folder     ? "it is a folder"
+                         : why != 0 ? std::strerror(why)
+                                    : "it cannot be opened");
             return 2;
         }
         if (!replay->load(in, error)) {
@@ -179,6 +186,19 @@ int main(int argc, char** argv) {
         timeTools.key(key, down, slot);
     };
     if (!replaying) session.enableRewind(static_cast<uint32_t>(options.rewindSeconds));
+    // Minimised, the game holds still, as the page does while hidden, and plays on when the
+    // window is back (unless the player had paused it). Losing the focus alone is the game's
+    // own business.
+    bool heldWhileMinimised = false;
+    platform.onMinimised = [&](bool minimised) {
+        if (minimised && !session.paused()) {
+            session.setPaused(true);
+            heldWhileMinimised = true;
+        } else if (!minimised && heldWhileMinimised) {
+            heldWhileMinimised = false;
+            session.setPaused(false);
+        }
+    };
     bool launchedOnce = false; // the window's title says how to launch until then
     sg::DesktopMenuKeys menuKeys(session, platform); // the keys and the pad on the menus
     session.shell().onFrameRun = [&](const sg::Game& g) {
@@ -189,6 +209,11 @@ int main(int argc, char** argv) {
             platform.setTitle(sg::SdlPlatform::title);
         }
         timeTools.showStatus();
+        // In a stage the pointer would hide the paddle; the menus and the quit dialog need it.
+        const sg::State& s = g.state;
+        platform.hidePointerOverPicture(
+            (s.gameState == sg::statePlay || sg::isSetupCode(s.gameState)) &&
+            s.quitDialogOpen == 0);
     };
     session.runner().writePng = [](const std::string& path, const uint16_t* pixels,
                                    std::string& why) {
@@ -210,15 +235,24 @@ int main(int argc, char** argv) {
 
     // Start-up: one copy a save folder; the recording only once this copy is sure to run, so
     // a second start leaves it alone; then the window.
-    if (platform.bringRunningCopyForward()) return platform.exitStatus();
+    // What only a start of its own can do is refused when another copy runs: handing it over
+    // would change the game under the player of that copy.
+    std::string work;
+    if (practice)
+        work = "practise stage " + std::to_string(options.stage);
+    else if (replaying)
+        work = "replay " + options.replayPath;
+    else if (!options.recordPath.empty())
+        work = "record into " + options.recordPath;
+    if (platform.bringRunningCopyForward(work)) return platform.exitStatus();
     if (resumes) timeTools.resumeIfKept();
     // The session is recorded into --record's file and, unless it replays or is told not
     // to, into a new run in the runs folder: every game is kept.
     sg::RunRecordingBuffer recordingFiles;
     std::ostream recording(&recordingFiles);
     if (!options.recordPath.empty() && !recordingFiles.openRecord(options.recordPath, error)) {
-        std::fprintf(stderr, "smallgame: cannot write the recording %s\n",
-                     options.recordPath.c_str());
+        std::fprintf(stderr, "smallgame: cannot write the recording %s (%s)\n",
+                     options.recordPath.c_str(), error.c_str());
         return 1;
     }
     sg::RunsFolder runs(home + "/runs");
@@ -240,8 +274,10 @@ int main(int argc, char** argv) {
     // is quick: a run of up to 20 minutes or so, in well under a second.
     if (replaying) session.prepareSeeking(120'000);
     timeTools.showStatus();
-    if (practice && session.startPractice(options.stage, options.level))
+    if (practice && session.startPractice(options.stage, options.level)) {
         std::printf("Practice: stage %d. Your own save file is not touched.\n", options.stage);
+        std::fflush(stdout);
+    }
 
     // The display gone for good: the recording still ends with its frame count.
     sg::onDisplayConnectionLost([&] {

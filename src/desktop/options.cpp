@@ -55,6 +55,8 @@ const char* const desktopUsage =
     "Replay: Space or P pauses, '[' and ']' slower and faster (1/2 to 8 times), Left and\n"
     "Right 5 s back and on, Home and End, ',' and '.' a frame back and on; T or Escape\n"
     "takes over from the frame shown (with --record, the new run begins with its input).\n"
+    "One copy runs a save folder: a second start brings it forward and exits 0, or with\n"
+    "--stage, --replay or --record is refused with status 3 (close the running copy first).\n"
     "More in its manual: man smallgame\n";
 
 bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& options,

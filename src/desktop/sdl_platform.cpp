@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 #include "desktop/display_guard.h"
@@ -194,7 +195,7 @@ SdlPlatform::~SdlPlatform() {
     if (videoStarted_) SDL_Quit();
 }
 
-bool SdlPlatform::bringRunningCopyForward() {
+bool SdlPlatform::bringRunningCopyForward(const std::string& work) {
     switch (instance_.claim(saveStore_.folder())) {
     case SingleInstance::Claim::First:
         if (!instance_.problem().empty())
@@ -204,6 +205,15 @@ bool SdlPlatform::bringRunningCopyForward() {
         saveStore_.removeStaleTemporaries();
         return false;
     case SingleInstance::Claim::Forwarded:
+        if (!work.empty()) {
+            // Handing the work over would change the running game under its player.
+            std::fprintf(stderr,
+                         "smallgame: SmallGame is already running with the save folder %s (its "
+                         "window has been brought forward); close it first to %s\n",
+                         saveStore_.folder().c_str(), work.c_str());
+            exitStatus_ = refusedStatus;
+            return true;
+        }
         std::printf("SmallGame is already running with the save folder %s: its window has been "
                     "brought forward.\n",
                     saveStore_.folder().c_str());
@@ -332,6 +342,9 @@ uint16_t* SdlPlatform::beginDraw() {
 }
 
 void SdlPlatform::endDraw() {
+    // A frame has seen the keys pressed before it: the key-ups held for it go on now.
+    std::fill(std::begin(pressedUnseen_), std::end(pressedUnseen_), false);
+    releaseHeld_ = heldUpCount_ != 0;
     // The frame is complete here: upload it whole and show it. A frame like the one on
     // screen is not shown again (a still title screen then costs next to nothing).
     if (texture_ == nullptr) return;
@@ -373,7 +386,11 @@ void SdlPlatform::toggleFullscreen() {
 }
 
 void SdlPlatform::savePicture() {
-    const std::string path = freshPictureName(picturesFolder());
+    std::error_code ec;
+    std::string path = freshPictureName(picturesFolder());
+    // Where it is, whatever folder the game was started in.
+    if (const std::filesystem::path whole = std::filesystem::absolute(path, ec); !ec)
+        path = whole.lexically_normal().string();
     std::string error;
     if (writeFramePng(path, frame_.data(), screenWidth, screenHeight, error))
         std::printf("Saved a picture of the frame: %s\n", path.c_str());
@@ -405,7 +422,42 @@ void SdlPlatform::raiseIfAsked() {
 }
 
 void SdlPlatform::setTitle(const char* text) {
-    if (window_ != nullptr) SDL_SetWindowTitle(window_, text);
+    title_ = text;
+    if (window_ != nullptr && !noteShown_) SDL_SetWindowTitle(window_, text);
+}
+
+void SdlPlatform::showNote(const std::string& text) {
+    if (window_ == nullptr) return;
+    if (title_.empty()) title_ = SDL_GetWindowTitle(window_);
+    SDL_SetWindowTitle(window_, (" SmallGame: " + text + " ").c_str());
+    noteShown_ = true;
+    noteUntil_ = SDL_GetTicks() + noteMs;
+}
+
+void SdlPlatform::endNote() {
+    noteShown_ = false;
+    if (window_ != nullptr) SDL_SetWindowTitle(window_, title_.c_str());
+}
+
+void SdlPlatform::hidePointerOverPicture(bool hide) {
+    if (hide == hidePointer_) return;
+    hidePointer_ = hide;
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    showPointer(x, y);
+}
+
+void SdlPlatform::showPointer(int windowX, int windowY) {
+    bool hide = false;
+    if (hidePointer_ && window_ != nullptr) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        const Viewport v = letterbox(w, h);
+        hide = windowX >= v.x && windowX < v.x + v.w && windowY >= v.y && windowY < v.y + v.h;
+    }
+    if (hide == pointerHidden_) return;
+    pointerHidden_ = hide;
+    SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
 }
 
 bool SdlPlatform::translate(const SDL_Event& e, Message& m) {
@@ -429,6 +481,15 @@ bool SdlPlatform::translate(const SDL_Event& e, Message& m) {
         case SDL_WINDOWEVENT_EXPOSED:
             draw();
             return false;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN: {
+            const bool minimised = e.window.event == SDL_WINDOWEVENT_MINIMIZED;
+            if (minimised != minimised_ && onMinimised) onMinimised(minimised);
+            minimised_ = minimised;
+            return false;
+        }
         default:
             return false;
         }
@@ -499,6 +560,7 @@ bool SdlPlatform::translate(const SDL_Event& e, Message& m) {
         const int x = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
         const int y = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
         const PicturePoint p = windowToPicture(letterbox(w, h), x, y);
+        if (e.type == SDL_MOUSEMOTION) showPointer(x, y);
         m.kind = e.type == SDL_MOUSEMOTION ? MessageKind::StylusMove : MessageKind::StylusDown;
         m.x = p.x;
         m.y = p.y;
@@ -565,14 +627,16 @@ bool SdlPlatform::peekMessage(Message& m) {
         return true;
     }
     std::vector<Message> more;
+    bool got = releaseHeldKey(m);
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        if (!translate(e, m)) continue;
+    while (!got && SDL_PollEvent(&e)) got = translate(e, m) && !holdUntilAFrame(m);
+    if (got) {
         if (onInput) onInput(&m, more);
         more_.insert(more_.end(), more.begin(), more.end());
         return true;
     }
     raiseIfAsked();
+    if (noteShown_ && static_cast<int32_t>(SDL_GetTicks() - noteUntil_) >= 0) endNote();
     if (onInput) onInput(nullptr, more);
     if (more.empty()) return false;
     more_.insert(more_.end(), more.begin() + 1, more.end());
@@ -610,8 +674,39 @@ void SdlPlatform::drawHighlight(int x, int y, int w, int h) {
     frame(0, line);
 }
 
+bool SdlPlatform::holdUntilAFrame(const Message& m) {
+    if ((m.kind != MessageKind::KeyDown && m.kind != MessageKind::KeyUp) || m.wParam < 0 ||
+        m.wParam >= static_cast<int64_t>(std::size(upHeld_)))
+        return false;
+    const size_t vk = static_cast<size_t>(m.wParam);
+    if (m.kind == MessageKind::KeyDown) {
+        pressedUnseen_[vk] = true;
+        return false;
+    }
+    if (!pressedUnseen_[vk]) return false;
+    if (!upHeld_[vk]) heldUps_[heldUpCount_++] = static_cast<uint8_t>(vk);
+    upHeld_[vk] = true;
+    return true;
+}
+
+bool SdlPlatform::releaseHeldKey(Message& m) {
+    if (!releaseHeld_) return false;
+    if (heldUpsReleased_ == heldUpCount_) {
+        releaseHeld_ = false;
+        heldUpCount_ = heldUpsReleased_ = 0;
+        return false;
+    }
+    // In the order they were let go.
+    const uint8_t vk = heldUps_[heldUpsReleased_++];
+    upHeld_[vk] = false;
+    m = Message{};
+    m.kind = MessageKind::KeyUp;
+    m.wParam = vk;
+    return true;
+}
+
 void SdlPlatform::waitForMessage(uint32_t ms) {
-    if (ms == 0) return;
+    if (ms == 0 || releaseHeld_) return;
     // With a joystick attached SDL's own wait polls every millisecond; sleeping in short
     // steps instead keeps both the controller and the processor happy.
     if (SDL_NumJoysticks() > 0) {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "desktop/audio.h"
@@ -83,12 +84,22 @@ class SdlPlatform : public Platform {
     // A time key pressed (down) or let go; slot for the slot keys. Without it the keys reach
     // the game like any other.
     std::function<void(TimeKey, bool down, int slot)> onTimeKey;
+    // The window minimised (true) or back on the screen (false).
+    std::function<void(bool minimised)> onMinimised;
 
     // The window's title: until the first launch of a run it says what the keys do.
     static constexpr const char* titleWithHint =
         " SmallGame: Enter to start, arrows to steer, Space to launch ";
     static constexpr const char* title = " SmallGame ";
     void setTitle(const char* text);
+    // A short word in the title for a few seconds, over what it says (" SmallGame: text "):
+    // what a key did, where the player looks.
+    void showNote(const std::string& text);
+    static constexpr uint32_t noteMs = 2500;
+
+    // Hides the pointer while it is over the picture (a stage, where it would hide the
+    // paddle), or shows it everywhere again (the menus).
+    void hidePointerOverPicture(bool hide);
 
     // After each frame: its sounds.
     void playSounds(const FrameEvents& events) { audio_.play(events); }
@@ -103,7 +114,10 @@ class SdlPlatform : public Platform {
 
     // The desktop's start-up, in this order. True when another copy already runs with this
     // save folder (it has been brought forward, or could not be asked: see exitStatus).
-    bool bringRunningCopyForward();
+    // work: what this start was asked to do that the running copy cannot do for it ("practise
+    // stage 3"); when another copy runs, the start is then refused with status 3.
+    bool bringRunningCopyForward(const std::string& work = {});
+    static constexpr int refusedStatus = 3;
     // The window, its drawing and the sound, then the controllers. False when there is no
     // window to play in (said on standard error).
     bool openWindow();
@@ -119,6 +133,7 @@ class SdlPlatform : public Platform {
     // 0, or the exit status when start-up failed on this side (no display, no answer).
     int exitStatus() const { return exitStatus_; }
     const uint16_t* lastFrame() const { return frame_.data(); }
+    SDL_Window* window() const { return window_; }
 
   private:
     bool createWindow();
@@ -134,6 +149,12 @@ class SdlPlatform : public Platform {
     void savePicture();
     void raiseIfAsked();
     void toggleMute();
+    void endNote();
+    void showPointer(int windowX, int windowY);
+    // A key let go before any frame saw it pressed waits for the next frame, so a quick tap
+    // between two frames is not lost. True when the message is held back.
+    bool holdUntilAFrame(const Message& message);
+    bool releaseHeldKey(Message& message);
 
     const DesktopOptions& options_;
     DirectorySaveStore& saveStore_;
@@ -155,6 +176,18 @@ class SdlPlatform : public Platform {
     std::deque<Message> more_; // what onInput asked for, waiting for the pump
     std::optional<PictureRect> highlight_;
     int stickX_ = 0, stickY_ = 0; // the pad's stick as keys: -1, 0 or 1 on each axis
+    bool minimised_ = false;
+    std::string title_;      // what the title says when no note is shown
+    uint32_t noteUntil_ = 0; // the tick at which the note goes
+    bool noteShown_ = false;
+    bool hidePointer_ = false;   // in a stage: no pointer over the picture
+    bool pointerHidden_ = false; // as SDL has it now
+    // By virtual-key code: pressed since the last frame; let go then, waiting for a frame.
+    bool pressedUnseen_[256] = {};
+    bool upHeld_[256] = {};
+    uint8_t heldUps_[256] = {}; // the codes held, in the order they were let go
+    int heldUpCount_ = 0, heldUpsReleased_ = 0;
+    bool releaseHeld_ = false;
 };
 
 } // namespace sg

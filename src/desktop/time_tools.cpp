@@ -56,14 +56,18 @@ void DesktopTimeTools::save(int slot) {
     const std::vector<uint8_t> bytes = session_.saveState(slot);
     std::string problem;
     const std::string folder = practice_ ? path(practiceFolder) : folder_;
+    const std::string in = slot == 0 ? "" : " in slot " + std::to_string(slot);
+    std::string loads = "F"; // the key that loads it
+    loads += std::to_string(slot == 0 ? 9 : slot);
+    if (practice_) loads += " in practice";
     if (writeFileWhole(folder, slotFile(slot), bytes.data(), static_cast<int>(bytes.size()),
-                       problem))
-        say(std::string(slot == 0 ? "Saved the game's state (F9 loads it"
-                                  : "Saved the game's state in slot " + std::to_string(slot) +
-                                        " (F" + std::to_string(slot) + " loads it") +
-            (practice_ ? " in practice)." : ")."));
-    else
+                       problem)) {
+        say("Saved the game's state" + in + " (" + loads + " loads it).");
+        platform_.showNote("state saved" + in + " (" + loads + " loads it)");
+    } else {
         std::fprintf(stderr, "smallgame: the state could not be saved (%s)\n", problem.c_str());
+        platform_.showNote("the state could not be saved (" + problem + ")");
+    }
 }
 
 bool DesktopTimeTools::loadStateFile(int slot, const std::vector<uint8_t>& bytes,
@@ -90,21 +94,27 @@ void DesktopTimeTools::load(int slot) {
         // Practice's states are its own: outside practice, one is named and left alone.
         std::vector<uint8_t> probe(1);
         if (!practice_ && readRegularFile(path(std::string(practiceFolder) + "/" + slotFile(slot)),
-                                          probe.data(), 1) >= 0)
+                                          probe.data(), 1) >= 0) {
             say("The state in " + which +
                 " was saved in practice: it loads in practice only, so that your saved game is "
                 "not touched.");
-        else
+            platform_.showNote("the state in " + which + " loads in practice only");
+        } else {
             say("No state saved in " + which + " yet.");
+            platform_.showNote("no state saved in " + which + " yet");
+        }
         return;
     }
     bytes.resize(static_cast<size_t>(got));
     std::string why;
-    if (loadStateFile(slot, bytes, why))
+    if (loadStateFile(slot, bytes, why)) {
         say("Loaded the state in " + which + ".");
-    else
+        platform_.showNote("loaded the state in " + which);
+    } else {
         std::fprintf(stderr, "smallgame: the state in %s was not loaded: %s\n", file.c_str(),
                      why.c_str());
+        platform_.showNote("the state in " + which + " was not loaded: " + why);
+    }
 }
 
 void DesktopTimeTools::key(TimeKey key, bool down, int slot) {

@@ -1,8 +1,8 @@
 // smallgame-sim [--save-dir DIR] [--seed N] [--bot] [--record FILE] [--sound-wav FILE]
 //               [SCRIPT | -]
-// smallgame-sim --check FILE [--hashes FILE] [--write-hashes FILE] [--save-dir DIR]
-// smallgame-sim --verify FILE [--save-dir DIR]
-// (--check and --verify with --from-link: FILE holds a share link instead of a recording)
+// smallgame-sim --check [--from-link] FILE [--hashes FILE] [--write-hashes FILE] [--save-dir DIR]
+// smallgame-sim --verify [--from-link] FILE [--save-dir DIR]
+// (--from-link: FILE holds a share link instead of a recording)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +31,9 @@ int usage(const char* error) {
         error ? stderr : stdout,
         "usage: smallgame-sim [--save-dir DIR] [--seed N] [--bot] [--record FILE]\n"
         "                     [--sound-wav FILE] [SCRIPT | -]\n"
-        "       smallgame-sim --check FILE [--hashes FILE] [--write-hashes FILE]\n"
-        "       smallgame-sim --verify FILE\n"
+        "       smallgame-sim --check [--from-link] FILE [--hashes FILE]\n"
+        "                     [--write-hashes FILE]\n"
+        "       smallgame-sim --verify [--from-link] FILE\n"
         "Runs a script of simulator commands (one a line) against the game, headless.\n"
         "  --bot            the bot plays from the start ('bot on')\n"
         "  --record FILE    write what changes the game to FILE, as a replayable recording\n"
@@ -78,7 +79,14 @@ int main(int argc, char** argv) {
     sg::SimulatorOptions options;
     std::string scriptPath = "-", recordPath, checkPath, verifyPath, hashesPath, writeHashesPath;
     bool haveScript = false, fromLink = false;
-    sg::CommandLine line(argc, argv, {"--help", "-h", "--version", "--bot", "--from-link"},
+    // --from-link may come between --check or --verify and its file: it is a flag, never the
+    // file.
+    std::vector<const char*> args(argv, argv + argc);
+    for (size_t i = 1; i + 1 < args.size(); ++i)
+        if ((std::strcmp(args[i], "--check") == 0 || std::strcmp(args[i], "--verify") == 0) &&
+            std::strcmp(args[i + 1], "--from-link") == 0)
+            std::swap(args[i], args[i + 1]);
+    sg::CommandLine line(argc, args.data(), {"--help", "-h", "--version", "--bot", "--from-link"},
                          {"--save-dir", "--seed", "--record", "--check", "--hashes",
                           "--write-hashes", "--sound-wav", "--verify", "--work-limit"});
     for (;;) {

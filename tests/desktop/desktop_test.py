@@ -3,7 +3,7 @@
 
     desktop_test.py CASE      CASE: options | window | start | single | hostile | endings |
                                     screen | close | sound | resume | time | runs |
-                                    viewer | keys
+                                    viewer | keys | player
 
 SMALLGAME and SMALLGAME_SIM name the two programs. Exits 0 on success, 1 on failure and 77
 (a skip) only when no X server can be started here at all.
@@ -123,13 +123,14 @@ class Game:
 
     count = 0
 
-    def __init__(self, home, *args):
+    def __init__(self, home, *args, cwd=None):
         Game.count += 1
         self.home = home
         self.out_path = home.path("game%d.out" % Game.count)
         self.err_path = home.path("game%d.err" % Game.count)
         with open(self.out_path, "w") as out, open(self.err_path, "w") as err:
-            self.proc = subprocess.Popen([GAME, *args], env=home.env, stdout=out, stderr=err)
+            self.proc = subprocess.Popen([os.path.abspath(GAME), *args], env=home.env,
+                                         stdout=out, stderr=err, cwd=cwd)
 
     def out(self):
         with open(self.out_path) as f:
@@ -274,8 +275,10 @@ def case_options(root):
         (["--fullscreen=yes"], "--fullscreen"), (["--save-dir", ""], "--save-dir"),
         (["--replay", bad_recording], "line 4"),
         (["--replay", set_recording], "frameInterval takes 0, 10, 25, not -1"),
-        (["--replay", home.path("missing.rec")], "missing.rec"),
-        (["--replay", home.path("home")], "cannot read"),   # a folder
+        (["--replay", home.path("missing.rec")],
+         "missing.rec (No such file or directory)"),
+        (["--replay", home.path("home")], "cannot read the recording %s (it is a folder)"
+          % home.path("home")),
         (["--replay", empty_recording], "it is empty"),
         (["--replay", "/dev/null"], "it is empty"),
         (["--replay", junk_recording], "\\x1b[2J\\x00"),  # escaped, not sent raw
@@ -388,10 +391,17 @@ def case_window(root):
             check(f.readline() == "# smallgame recording 1\n", "the recording's first line")
         check(commands[:2] == ["seed 7", "savefile 53 0"], "seed and save file first: %s"
               % commands[:3])
-        wanted = ["tap 122 215", "move 5 -5", "keydown 38", "keyup 38", "keydown 32",
-                  "keyup 32", "keydown 65", "keyup 65", "keydown 55", "keyup 55", "keydown 13",
-                  "keyup 13", "keydown 27", "keyup 27", "tap 122 215", "tap -1 215"]
+        # Each quick key is let go once a frame has seen it: after the next key went down,
+        # when both came between two frames.
+        keys = [38, 32, 65, 55, 13, 27]
+        wanted = (["tap 122 215", "move 5 -5"] + ["keydown %d" % k for k in keys]
+                  + ["tap 122 215", "tap -1 215"])
         check(in_order(wanted, commands), "input as the game records it: %s" % commands)
+        for k in keys:
+            down = commands.index("keydown %d" % k)
+            up = commands.index("keyup %d" % k, down)
+            check(any(c.startswith("frame") for c in commands[down:up]),
+                  "key %d is let go after a frame: %s" % (k, commands))
         check(not any(c.endswith(" 9") for c in commands if c.startswith("key")),
               "keys without a code (Tab, F12) do not reach the game")
         check(frames_in(commands) == shown["frames"], "every frame shown is recorded")
@@ -491,20 +501,52 @@ def case_start(root):
 
 
 def case_single(root):
-    """A second start brings the first window forward and ends with status 0."""
+    """A second start brings the first window forward and ends with status 0; one that asks
+    for what only a copy of its own does (a practice, a replay, a recording) is refused with
+    status 3, and says why."""
     with Xvfb() as x:
         home = Home(root, x.display)
         first = Game(home, "--scale", "1")
         first.window()
-        second_recording = home.path("second.rec")
-        second = subprocess.run([GAME, "--scale", "1", "--record", second_recording],
-                                env=home.env, capture_output=True, text=True, timeout=60)
+        second = subprocess.run([GAME, "--scale", "1"], env=home.env, capture_output=True,
+                                text=True, timeout=60)
         check(second.returncode == 0, "the second start exits 0: %s" % second.stderr)
         check("already running" in second.stdout, "the second start says why it ended")
         wait_for(lambda: "Another start asked" in first.out(), "the first copy to be asked")
         check(len(windows(home)) == 1, "one window after two starts")
-        check(not os.path.exists(second_recording), "the second start records nothing")
+        second_recording = home.path("second.rec")
+        golden = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "replays",
+                              "hard-game-over.sim")
+        for args, named in ((["--stage", "3"], "close it first to practise stage 3"),
+                            (["--stage", "3", "--level", "hard", "--record", second_recording],
+                             "practise stage 3"),
+                            (["--record", second_recording],
+                             "close it first to record into " + second_recording),
+                            (["--replay", golden, "--save-dir", home.path("data", "smallgame")],
+                             "close it first to replay " + golden)):
+            refused = subprocess.run([GAME, "--scale", "1", *args], env=home.env,
+                                     capture_output=True, text=True, timeout=60)
+            lines = refused.stderr.strip().splitlines()
+            check(refused.returncode == 3 and len(lines) == 1 and "already running" in lines[0]
+                  and named in lines[0] and refused.stdout == "",
+                  "%s: refused with status 3 and one line naming %r: %d %r"
+                  % (args, named, refused.returncode, refused.stderr))
+        check(len(windows(home)) == 1, "one window after the refused starts")
+        check(not os.path.exists(second_recording), "a refused start records nothing")
+        # Another save folder is another game: a practice there runs beside the first.
+        elsewhere = home.path("elsewhere")
+        practice = Game(home, "--scale", "1", "--stage", "3", "--save-dir", elsewhere)
+        practice.window()
+        wait_for(lambda: "Practice: stage 3" in practice.out(), "the practice beside it")
+        check(practice.stop() == 0, "the practice ends cleanly: " + practice.err())
         check(first.proc.poll() is None, "the first copy goes on")
+        # A recording that cannot be made says why.
+        unmade = home.path("no-such-folder", "x.rec")
+        r = subprocess.run([GAME, "--scale", "1", "--save-dir", elsewhere, "--record", unmade],
+                           env=home.env, capture_output=True, text=True, timeout=60)
+        check(r.returncode == 1 and r.stderr.strip() == "smallgame: cannot write the recording "
+              "%s (No such file or directory)" % unmade, "an unmade recording: %d %r"
+              % (r.returncode, r.stderr))
         # A copy that dies leaves its socket behind; the next start still runs.
         first.proc.kill()
         first.proc.wait()
@@ -900,6 +942,9 @@ def case_time(root):
         xdotool(home, "key", "--window", w, "F5")
         time.sleep(0.8)
         check("Saved the game's state" in game.out(), "F5 saves: " + game.out())
+        name = xdotool(home, "getwindowname", w)
+        check(name == " SmallGame: state saved (F9 loads it) \n", "and says so in the title: "
+              + name)
         check(os.path.exists(home.path("data", "smallgame", "states", "quick.state")),
               "the quick slot is on disk")
         xdotool(home, "keydown", "--window", w, "BackSpace")
@@ -911,6 +956,9 @@ def case_time(root):
         xdotool(home, "key", "--window", w, "F9")
         time.sleep(0.3)
         check("Loaded the state in the quick slot" in game.out(), "F9 loads: " + game.out())
+        name = xdotool(home, "getwindowname", w)
+        check(name == " SmallGame: loaded the state in the quick slot \n",
+              "and says so in the title: " + name)
         xdotool(home, "keydown", "--window", w, "Tab")
         time.sleep(0.4)
         xdotool(home, "keyup", "--window", w, "Tab")
@@ -1268,11 +1316,141 @@ def case_runs(root):
               "an empty list says so: %r" % empty.stdout)
 
 
+def pointer_shown(home):
+    """Whether the X server draws a pointer where the pointer is now: XFixes's picture of it
+    has a pixel that is not wholly transparent (a hidden pointer is a blank one)."""
+    import ctypes
+    import ctypes.util
+
+    class CursorImage(ctypes.Structure):
+        _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                    ("width", ctypes.c_ushort), ("height", ctypes.c_ushort),
+                    ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                    ("cursor_serial", ctypes.c_ulong),
+                    ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                    ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    xfixes = ctypes.CDLL(ctypes.util.find_library("Xfixes"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(home.env["DISPLAY"].encode())
+    check(display, "a connection to the X server")
+    try:
+        image = xfixes.XFixesGetCursorImage(display)
+        check(bool(image), "XFixes gives the pointer's picture")
+        try:
+            c = image.contents
+            return any(c.pixels[i] >> 24 for i in range(c.width * c.height))
+        finally:
+            x11.XFree(ctypes.cast(image, ctypes.c_void_p))
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def case_player(root):
+    """What a player meets under a window manager. Minimised, the game holds still, and plays
+    on when its window is back; losing the focus alone leaves it running. A quick press of
+    Space launches the ball: every press is seen by a frame before it is let go. The pointer
+    hides over the picture in a stage and shows on the menus and in the quit dialog. F12
+    names its picture by its whole path, and quick save says so in the title."""
+    with Xvfb() as x:
+        home = Home(root, x.display)
+        if shutil.which("openbox") is None:
+            skip("openbox is not installed (scripts/deps.sh installs it)")
+        wm = subprocess.Popen(["openbox"], env=home.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(1.0)
+            # Started in a folder of its own, with no pictures folder: F12 writes there.
+            started_in = home.path("started-in")
+            os.makedirs(started_in)
+            recording = home.path("player.rec")
+            game = Game(home, "--scale", "2", "--no-resume", "--record", recording,
+                        cwd=started_in)
+            w = game.window()
+            title = lambda: xdotool(home, "getwindowname", w)
+            frames = lambda: frames_in(recorded_commands(recording))
+            time.sleep(0.5)
+            xdotool(home, "mousemove", "--window", w, 240, 300)
+            time.sleep(0.3)
+            check(pointer_shown(home), "the pointer shows over the title")
+            click(home, w, *START_AT_SCALE_2)
+            time.sleep(1.5)  # the stage is set up and play begins
+            xdotool(home, "mousemove", "--window", w, 250, 500)
+            wait_for(lambda: not pointer_shown(home), "the pointer to hide over the stage")
+            xdotool(home, "mousemove", "--window", w, 250, 660)  # below the window
+            wait_for(lambda: pointer_shown(home), "the pointer to show off the picture")
+            xdotool(home, "mousemove", "--window", w, 250, 500)
+            wait_for(lambda: not pointer_shown(home), "the pointer to hide again")
+
+            # Quick presses of Space, as a synthetic key gives them: down and up at once.
+            xdotool(home, "windowactivate", "--sync", w)
+            for _ in range(4):
+                xdotool(home, "key", "--window", w, "space")
+                time.sleep(0.2)
+            wait_for(lambda: title() == " SmallGame \n", "the launch (the hint goes): " + title())
+
+            # Minimised: not a frame runs; back: it plays on.
+            time.sleep(1.0)
+            xdotool(home, "windowminimize", "--sync", w)
+            time.sleep(1.5)  # the frames before it are written within a second
+            held = frames()
+            time.sleep(3.0)
+            check(frames() == held, "no frame while minimised: %d, then %d" % (held, frames()))
+            xdotool(home, "windowactivate", "--sync", w)
+            wait_for(lambda: frames() > held + 20, "frames again once the window is back")
+
+            # Another window takes the focus: the game plays on.
+            other = Game(Home(home.path("other"), x.display), "--scale", "1", "--no-resume")
+            other_window = wait_for(lambda: [i for i in windows(home) if i != w],
+                                    "the other window")[0]
+            xdotool(home, "windowactivate", "--sync", other_window)
+            time.sleep(1.5)
+            unfocused = frames()
+            wait_for(lambda: frames() > unfocused + 20, "frames while another window has "
+                     "the focus")
+            check(other.stop() == 0, "the other game ends cleanly: " + other.err())
+            xdotool(home, "windowactivate", "--sync", w)
+
+            # The quit dialog takes the pointer's clicks: it shows.
+            click(home, w, 52, 550)  # EXIT, at scale 2
+            wait_for(lambda: pointer_shown(home), "the pointer over the quit dialog")
+
+            xdotool(home, "key", "--window", w, "F5")
+            wait_for(lambda: "state saved" in title(), "quick save said in the title")
+            xdotool(home, "key", "--window", w, "F12")
+            said = wait_for(lambda: [l for l in game.out().splitlines() if "picture" in l],
+                            "the message naming the picture")[0]
+            path = said.split(": ", 1)[1]
+            check(os.path.isabs(path) and os.path.dirname(path) == started_in
+                  and os.path.isfile(path), "F12 names its picture by its whole path: " + said)
+            check(game.stop() == 0, "a clean end: " + game.err())
+        finally:
+            wm.terminate()
+            wm.wait()
+
+    # Every press of Space was seen by a frame before it was let go.
+    commands = recorded_commands(recording)
+    presses = [i for i, c in enumerate(commands) if c == "keydown 32"]
+    check(len(presses) == 4, "four presses of Space recorded: %s" % commands)
+    for at in presses:
+        up = commands.index("keyup 32", at)
+        check(any(c.startswith("frame") for c in commands[at:up]),
+              "a frame between the press and its let-go: %s" % commands[at:up + 1])
+    code, said = recording_check(recording)
+    check(code == 0, "the recording replays to its last frame: " + said)
+
+
 CASES = {"options": case_options, "window": case_window, "start": case_start,
          "single": case_single, "hostile": case_hostile, "endings": case_endings,
          "screen": case_screen, "close": case_close, "sound": case_sound,
          "resume": case_resume, "time": case_time, "runs": case_runs,
-         "viewer": case_viewer, "keys": case_keys}
+         "viewer": case_viewer, "keys": case_keys, "player": case_player}
 
 
 def run_case(cases, doc, prefix):

@@ -29,6 +29,7 @@
 #include "desktop/sdl_platform.h"
 #include "desktop/settings.h"
 #include "desktop/single_instance.h"
+#include "desktop/time_tools.h"
 #include "game/keys.h"
 #include "shell/recorder.h"
 #include "shell/save_dir.h"
@@ -67,11 +68,13 @@ struct Port {
         session->startUp(platform->device());
         return true;
     }
-    // Runs the pump until its messages are handled.
+    // Runs the pump until its messages are handled, a frame due at every step (a key let go
+    // before any frame saw it waits for one).
+    uint32_t clock = 0;
     void pump() {
         for (int i = 0; i < 5; ++i) {
             SDL_PumpEvents();
-            session->step(SDL_GetTicks());
+            session->step(clock += 30);
         }
     }
 };
@@ -235,6 +238,141 @@ TEST(SdlPort, KeysAndButtonsReachTheGameAsTheHandheldsOwn) {
         const bool tapped = recorded.str().find("tap 122 215\n") != std::string::npos;
         EXPECT_EQ(tapped, b.taps) << "button " << int(b.button) << ": " << recorded.str();
     }
+}
+
+// A key pressed and let go between two frames is held down until a frame has seen it, so a
+// quick press of Space launches the ball: the key-up reaches the game (and the recording)
+// after the next frame. A key held over a frame is let go at once; so are keys the frame
+// saw before they went down again.
+TEST(SdlPort, AKeyLetGoBeforeAnyFrameSawItIsHeldForOneFrame) {
+    Port port;
+    std::ostringstream recorded;
+    port.session->startRecording(recorded);
+    ASSERT_TRUE(port.start()) << SDL_GetError();
+    const State& s = port.session->game().state;
+    // The keys between frames, as the recording has them: "d" a key-down, "u" a key-up, "|"
+    // frames after the first key.
+    auto keysAndFrames = [&recorded] {
+        std::string got;
+        std::istringstream lines(recorded.str());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("keydown", 0) == 0) got += "d";
+            if (line.rfind("keyup", 0) == 0) got += "u";
+            if (line.rfind("frame", 0) == 0 && !got.empty()) got += "|";
+        }
+        return got;
+    };
+    // One step at a tick when no frame is due, then one when it is.
+    auto stepWithoutFrame = [&port] {
+        SDL_PumpEvents();
+        return port.session->step(port.clock += 1).frameShown;
+    };
+    port.pump();
+    recorded.str("");
+    // Pressed and let go between two frames (in one step, and over two).
+    for (const bool oneStep : {true, false}) {
+        SCOPED_TRACE(oneStep ? "in one step" : "over two steps");
+        recorded.str("");
+        pushKey(SDL_KEYDOWN, SDLK_SPACE, SDL_SCANCODE_SPACE);
+        if (!oneStep) {
+            EXPECT_FALSE(stepWithoutFrame());
+        }
+        pushKey(SDL_KEYUP, SDLK_SPACE, SDL_SCANCODE_SPACE);
+        EXPECT_FALSE(stepWithoutFrame());
+        EXPECT_EQ(s.actionKeyDown, 1) << "still held: no frame has seen it";
+        EXPECT_EQ(s.keyState[keySpace], 1);
+        port.pump();
+        EXPECT_EQ(s.actionKeyDown, 0);
+        EXPECT_EQ(s.keyState[keySpace], 0);
+        // The recorder writes the frames run before a message when the message comes.
+        EXPECT_EQ(keysAndFrames().substr(0, 3), "d|u");
+    }
+    // Held over a frame: let go at once.
+    recorded.str("");
+    pushKey(SDL_KEYDOWN, SDLK_UP, SDL_SCANCODE_UP);
+    port.pump();
+    EXPECT_EQ(s.keyState[keyUp], 1);
+    pushKey(SDL_KEYUP, SDLK_UP, SDL_SCANCODE_UP);
+    EXPECT_FALSE(stepWithoutFrame());
+    EXPECT_EQ(s.keyState[keyUp], 0) << "a frame saw it pressed: it goes up when let go";
+    // Two quick presses between frames: one frame sees the key down, then it is up.
+    recorded.str("");
+    for (int i = 0; i < 2; ++i) {
+        pushKey(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A);
+        pushKey(SDL_KEYUP, SDLK_a, SDL_SCANCODE_A);
+    }
+    EXPECT_FALSE(stepWithoutFrame());
+    EXPECT_EQ(s.keyState[keyOfLetter('A')], 1);
+    port.pump();
+    EXPECT_EQ(s.keyState[keyOfLetter('A')], 0);
+    EXPECT_EQ(keysAndFrames().substr(0, 4), "dd|u");
+    // Two keys, each pressed and let go between the same frames: let go in that order.
+    recorded.str("");
+    pushKey(SDL_KEYDOWN, SDLK_z, SDL_SCANCODE_Z);
+    pushKey(SDL_KEYDOWN, SDLK_7, SDL_SCANCODE_7);
+    pushKey(SDL_KEYUP, SDLK_z, SDL_SCANCODE_Z);
+    pushKey(SDL_KEYUP, SDLK_7, SDL_SCANCODE_7);
+    port.pump();
+    const std::string text = recorded.str();
+    EXPECT_LT(text.find("keyup 90"), text.find("keyup 55")) << text;
+    EXPECT_LT(text.find("frame", text.find("keydown 55")), text.find("keyup 90")) << text;
+}
+
+// Quick save and load say what they did in the window's title for a few seconds, then the
+// title says what it said before; the pointer goes over the picture only when asked to.
+TEST(SdlPort, QuickSaveAndLoadSayItInTheTitle) {
+    Port port;
+    DesktopTimeTools tools(*port.session, *port.platform, port.folder.path + "/states");
+    port.platform->onTimeKey = [&tools](TimeKey key, bool down, int slot) {
+        tools.key(key, down, slot);
+    };
+    ASSERT_TRUE(port.start()) << SDL_GetError();
+    SDL_Window* window = port.platform->window();
+    ASSERT_NE(window, nullptr);
+    auto title = [window] { return std::string(SDL_GetWindowTitle(window)); };
+    const std::string before = title();
+    struct Case {
+        SDL_Keycode key;
+        SDL_Scancode code;
+        Uint16 mod;
+        const char* says;
+    };
+    const Case cases[] = {
+        {SDLK_F9, SDL_SCANCODE_F9, 0, " SmallGame: no state saved in the quick slot yet "},
+        {SDLK_F5, SDL_SCANCODE_F5, 0, " SmallGame: state saved (F9 loads it) "},
+        {SDLK_F9, SDL_SCANCODE_F9, 0, " SmallGame: loaded the state in the quick slot "},
+        {SDLK_F2, SDL_SCANCODE_F2, KMOD_LSHIFT, " SmallGame: state saved in slot 2 (F2 loads it) "},
+    };
+    for (const Case& c : cases) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = c.key;
+        e.key.keysym.scancode = c.code;
+        e.key.keysym.mod = c.mod;
+        SDL_PushEvent(&e);
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        SDL_PushEvent(&e);
+        port.pump();
+        EXPECT_EQ(title(), c.says);
+    }
+    // The title the game sets meanwhile is kept for when the note goes.
+    port.platform->setTitle(SdlPlatform::title);
+    EXPECT_EQ(title(), cases[3].says);
+    SDL_Delay(SdlPlatform::noteMs + 100);
+    port.pump();
+    EXPECT_EQ(title(), SdlPlatform::title);
+    EXPECT_NE(before, SdlPlatform::title) << "the launch hint was up before";
+
+    // The pointer: hidden over the picture in a stage, shown on the menus.
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    SDL_WarpMouseInWindow(window, 120, 160);
+    port.pump();
+    port.platform->hidePointerOverPicture(true);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    port.platform->hidePointerOverPicture(false);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 
 // Turning the sound off drops what was playing: it does not come back, cut in the middle,

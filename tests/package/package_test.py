@@ -227,6 +227,13 @@ def case_validate():
         r = run("dpkg-deb", "-x", path, root)
         check(r.returncode == 0, "dpkg-deb -x: " + r.stderr)
         check_tree(root)
+        # Stripped as Debian strips: no symbols, and no .comment section either.
+        for program in ("smallgame", "smallgame-sim"):
+            r = run("readelf", "-S", "-W", os.path.join(root, "usr/games", program))
+            check(r.returncode == 0 and ".text" in r.stdout, "readelf -S %s" % program)
+            for section in (".comment", ".symtab"):
+                check(" %s " % section not in r.stdout,
+                      "the packaged %s keeps its %s section" % (program, section))
         desktop = os.path.join(root, "usr/share/applications", APP_ID + ".desktop")
         r = run("desktop-file-validate", desktop)
         print("desktop-file-validate: %s" % (r.stdout.strip() or "no error or warning"))
@@ -267,6 +274,8 @@ def case_validate():
             timeout=600)
     print("lintian: " + (r.stdout.strip() or "no tags"))
     check(r.returncode == 0, "lintian found errors or warnings")
+    check("binary-has-unneeded-section" not in r.stdout,
+          "lintian finds sections a packaged program does not need")
 
 
 def hardening_faults(path):

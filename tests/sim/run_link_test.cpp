@@ -40,6 +40,15 @@ TEST(RunLink, EveryGoldenReplayGoesThroughALinkToTheSameFinalHash) {
         EXPECT_EQ(viaLink.status, 0) << viaLink.output;
         EXPECT_EQ(viaLink.output.substr(viaLink.output.find(": ok")),
                   direct.output.substr(direct.output.find(": ok")));
+        // --from-link may come before the file too.
+        const SimOutcome flagFirst = runSim("--check --from-link " + linkFile);
+        EXPECT_EQ(flagFirst.status, 0) << flagFirst.output;
+        EXPECT_EQ(flagFirst.output, viaLink.output);
+        const SimOutcome verified = runSim("--verify " + linkFile + " --from-link");
+        const SimOutcome verifiedFlagFirst = runSim("--verify --from-link " + linkFile);
+        EXPECT_EQ(verified.status, 0) << verified.output;
+        EXPECT_EQ(verifiedFlagFirst.status, 0) << verifiedFlagFirst.output;
+        EXPECT_EQ(verifiedFlagFirst.output, verified.output);
     }
 }
 
