@@ -5,7 +5,7 @@ through Selenium, against build/web served on 127.0.0.1.
     web_test.py CASE     (load, click, touch, play, replays, recording, save, refused,
                           tabs, offline, update, sound, phone, blocked, closed, address,
                           keyboard, states, timeline, resume, controls, runs, share,
-                          import, kept, seek)
+                          import, kept, seek, still)
     web_test.py measure  prints the page's figures (not a test: timings are benchmarks)
     web_test.py screens FOLDER
                          screenshots on a desktop and a phone, at rest and in play
@@ -852,9 +852,15 @@ def centre(box):
 
 def phone_plays(driver, landscape):
     """START on the picture, the A button, the strip, a brick, and the quit dialog: all by
-    touch. In landscape one finger steers while another presses A."""
+    touch. In landscape one finger steers while another presses A. A, the strip and the
+    hint to tap A are there in a stage only, where they act."""
+    wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+    check(element_box(driver, '#launch') is None and element_box(driver, '#strip') is None and
+          element_box(driver, '#hint') is None, 'A, the strip or the hint on the title')
+    touch_display(driver, *START)
+    wait_for('stage 1', lambda: dump(driver, 'gameState')['gameState'] == 50)
     picture = element_box(driver, '#screen')
-    launch = element_box(driver, '[aria-label="Launch"]')
+    launch = wait_for('A', lambda: element_box(driver, '[aria-label="Launch"]'))
     strip = element_box(driver, '#strip')
     check(launch and launch['width'] >= 64 and launch['height'] >= 64,
           'the A button is %s' % launch)
@@ -867,9 +873,6 @@ def phone_plays(driver, landscape):
               picture['width'] / 2, 'A is not under the picture at the right: %s %s' % (picture, launch))
         check(strip['top'] >= picture['bottom'] - 1 and strip['bottom'] <= launch['bottom'] + 20,
               'the strip is not between the picture and the buttons: %s' % strip)
-    wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
-    touch_display(driver, *START)
-    wait_for('stage 1', lambda: dump(driver, 'gameState')['gameState'] == 50)
     wait_for('the banner to go', lambda: dump(driver, 'stageFrame')['stageFrame'] >= 10)
     check(driver.execute_script('return document.getElementById("hint").textContent') ==
           'Tap A to launch', 'the hint does not say how to launch')
@@ -926,6 +929,8 @@ def phone_plays(driver, landscape):
     wait_for('the quit dialog', lambda: dump(driver, 'quitDialogOpen')['quitDialogOpen'] == 1)
     touch_display(driver, *YES)
     wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+    wait_for('A and the strip to go', lambda: element_box(driver, '#launch') is None and
+             element_box(driver, '#strip') is None)
 
 
 aKEY = 32
@@ -944,8 +949,10 @@ def case_phone(server):
             driver.execute_script('localStorage.setItem("smallgame/hand", "left")')
             driver.refresh()
             wait_for('the page again', lambda: frames(driver) > 2)
+            wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+            touch_display(driver, *START)
             picture = element_box(driver, '#screen')
-            launch = element_box(driver, '[aria-label="Launch"]')
+            launch = wait_for('A', lambda: element_box(driver, '[aria-label="Launch"]'))
             strip = element_box(driver, '#strip')
             if landscape:
                 check(launch['right'] <= picture['left'] and strip['left'] >= picture['right'],
@@ -962,10 +969,68 @@ def case_phone(server):
               'Press Space or Up to launch', 'the desktop hint')
         driver.find_element('id', 'more').click()
         driver.find_element('id', 'touch-controls').click()
-        check(element_box(driver, '[aria-label="Launch"]') is not None, 'no A when asked for')
+        click_display(driver, *START)
+        wait_for('A when asked for', lambda: element_box(driver, '[aria-label="Launch"]'))
+        driver.execute_script('localStorage.setItem("smallgame/resume", "off")')
         driver.refresh()
         wait_for('the page again', lambda: frames(driver) > 2)
-        check(element_box(driver, '[aria-label="Launch"]') is not None, 'the setting is not kept')
+        wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+        click_display(driver, *START)
+        wait_for('A as kept', lambda: element_box(driver, '[aria-label="Launch"]'))
+
+
+# Every layout shift of the page so far: its value, whether input came just before it, and
+# what moved.
+LAYOUT_SHIFTS = '''
+    const done = arguments[0], seen = [];
+    new PerformanceObserver((list) => seen.push(...list.getEntries()))
+        .observe({type: 'layout-shift', buffered: true});
+    setTimeout(() => done(seen.map((e) => [e.value, e.hadRecentInput,
+        e.sources.map((s) => (s.node ? s.node.id || s.node.nodeName : '?'))])), 50);'''
+
+
+def case_still(server):
+    """Nothing on the page moves as it opens: no layout shift at all, read after the first
+    frames and again once the page has settled, on a phone upright and on its side, a small
+    phone, and a desktop with and without the on-screen buttons; the picture is where it
+    was at the first paint."""
+    for what, size, phone, buttons in [('phone', (390, 844), True, None),
+                                       ('phone on its side', (844, 390), True, None),
+                                       ('small phone', (360, 640), True, None),
+                                       ('desktop', (1280, 800), False, None),
+                                       ('desktop with the buttons', (1280, 800), False, 'on')]:
+        with browser(width=size[0], height=size[1]) as driver:
+            if phone:
+                emulate_phone(driver, *size)
+            else:
+                driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+                    'width': size[0], 'height': size[1], 'deviceScaleFactor': 1, 'mobile': False})
+            if buttons:
+                driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {
+                    'source': 'localStorage.setItem("smallgame/buttons", "%s")' % buttons})
+            # Where the picture was at the first paint.
+            driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': '''
+                const seen = () => {
+                  const e = document.getElementById('screen');
+                  if (!e) return requestAnimationFrame(seen);
+                  const r = e.getBoundingClientRect();
+                  window.firstPicture = [r.left, r.top, r.width, r.height];
+                };
+                requestAnimationFrame(seen);'''})
+            driver.get(server.url)
+            wait_for('the first frames', lambda: frames(driver) > 2)
+            early = driver.execute_async_script(LAYOUT_SHIFTS)
+            wait_for_service_worker(driver)
+            time.sleep(2)
+            settled = driver.execute_async_script(LAYOUT_SHIFTS)
+            print('%s: layout shifts after the first frames %s, once settled %s'
+                  % (what, early, settled))
+            check(early == [] and settled == [], '%s: the page moved: %s' % (what, settled))
+            first = driver.execute_script('return window.firstPicture')
+            r = element_box(driver, '#screen')
+            check(first == [r['left'], r['top'], r['width'], r['height']],
+                  '%s: the picture was at %s at the first paint, now %s' % (what, first, r))
+            check(not console_errors(driver), 'console errors')
 
 
 def case_blocked(server):
@@ -1156,7 +1221,8 @@ def case_keyboard(server):
         press(Keys.ARROW_DOWN, Keys.ARROW_DOWN)
         check(focused() == 'touch-controls', 'Down goes through the menu: %s' % focused())
         press(Keys.ENTER)
-        wait_for('the on-screen buttons', lambda: element_box(driver, '[aria-label="Launch"]'))
+        wait_for('the on-screen buttons', lambda: driver.execute_script(
+            'return document.documentElement.classList.contains("buttons")'))
         check(focused() == 'more', 'the focus is back on More: %s' % focused())
         press(Keys.ESCAPE)
         check(focused() in ('', None), 'Escape keeps the focus on %s' % focused())

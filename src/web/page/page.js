@@ -183,123 +183,42 @@
     layout();
   }, {capture: true, passive: true});
 
-  // The largest whole factor of device pixels that fits w x h, in CSS pixels; a space
-  // smaller than the picture gets it shrunk, keeping its shape.
-  function pictureSize(w, h) {
-    const ratio = window.devicePixelRatio || 1;
-    const scale = Math.floor(Math.min(w * ratio / screenWidth, h * ratio / screenHeight));
-    if (scale >= 1) return [screenWidth * scale / ratio, screenHeight * scale / ratio];
-    const s = Math.max(0, Math.min(w / screenWidth, h / screenHeight));
-    return [screenWidth * s, screenHeight * s];
-  }
-  function place(element, x, y, w, h) {
-    element.style.left = x + 'px';
-    element.style.top = y + 'px';
-    element.style.width = w === undefined ? '' : w + 'px';
-    element.style.height = h === undefined ? '' : h + 'px';
-  }
-  // Where the steering strip's x counts from, and how wide it maps to the picture's width.
-  let stripSpan = {left: 0, width: 1};
-  const buttonSize = 88; // the A button's diameter: a thumb's width and more
-  const barHeight = 52;  // a row of 44-pixel buttons with their margin
-
-  // Portrait: the picture at the top, the strip under it down to the bar, with the A button
-  // at the thumb's side at its foot. Landscape: the picture in the middle, the strip beside
-  // it on one side (the whole height, under the steering thumb) and the A button and the
-  // bar on the other; there is too little height under a landscape picture for a strip.
-  // Without the on-screen buttons the picture is centred with the bar under it, or beside
-  // it on a wide screen.
+  // Where everything goes is page.css's: the page says only which layout it is (the
+  // on-screen buttons, mirrored or not) and the device pixels' size, as index.html does
+  // before the first paint.
   function layout() {
-    const safe = getComputedStyle($('safe-area'));
-    const inset = (side) => parseFloat(safe['padding' + side]) || 0;
-    const W = document.documentElement.clientWidth, H = document.documentElement.clientHeight;
-    const x0 = inset('Left'), y0 = inset('Top');
-    const w = Math.max(0, W - x0 - inset('Right')), h = Math.max(0, H - y0 - inset('Bottom'));
-    const buttons = buttonsShown(), left = leftHanded();
-    strip.hidden = launchButton.hidden = !buttons;
+    const root = document.documentElement;
+    root.style.setProperty('--dpr', String(window.devicePixelRatio || 1));
+    root.classList.toggle('buttons', buttonsShown());
+    root.classList.toggle('left', leftHanded());
+    showButtons();
     const fullscreen = !!document.fullscreenElement;
     $('fullscreen').querySelector('.label').textContent =
         fullscreen ? 'Leave fullscreen' : 'Fullscreen';
     $('fullscreen').setAttribute('aria-label', fullscreen ? 'Leave fullscreen' : 'Fullscreen');
-    bar.className = '';
-    timeBar.className = '';
-    timeBar.style.paddingTop = '';
-    let pic, menuRoom;
-    if (w <= h * 1.1) {
-      // The time controls are a row over the bar, in the thumbs' reach.
-      const below = buttons ? buttonSize + 24 + 72 : 48; // the A button over a strip, or a note
-      const [pw, ph] = pictureSize(w, h - 2 * barHeight - below);
-      const top = buttons ? y0 : y0 + Math.max(0, (h - 2 * barHeight - below - ph) / 2);
-      pic = {x: x0 + (w - pw) / 2, y: top, w: pw, h: ph};
-      const barY = y0 + h - barHeight, timeY = barY - barHeight;
-      place(bar, x0, barY + 4, w, 44);
-      place(timeBar, x0, timeY + 4, w, 44);
-      bar.classList.add('up');
-      menuRoom = barY - y0 - 8;
-      if (w < 360) bar.classList.add('icons');
-      const under = pic.y + ph;
-      if (buttons) {
-        place(strip, x0, under, w, timeY - under);
-        stripSpan = {left: pic.x, width: pw};
-        const ax = left ? x0 + 16 : x0 + w - 16 - buttonSize;
-        place(launchButton, ax, timeY - 12 - buttonSize, buttonSize, buttonSize);
-        place(side, x0 + 8, under + 8, w - 16);
-      } else {
-        place(side, x0 + 8, under + 4, w - 16);
-      }
-    } else {
-      const pane = buttons ? 150 : 200; // the least room beside the picture
-      const [pw, ph] = pictureSize(w - 2 * pane, h);
-      pic = {x: x0 + (w - pw) / 2, y: y0 + (h - ph) / 2, w: pw, h: ph};
-      const paneW = (w - pw) / 2;
-      const panes = [{x: x0, w: paneW}, {x: pic.x + pw, w: paneW}];
-      if (buttons) {
-        const [steer, thumb] = left ? [panes[1], panes[0]] : panes;
-        place(strip, steer.x, y0, steer.w, h);
-        stripSpan = {left: steer.x, width: steer.w};
-        place(bar, thumb.x + 8, y0 + 8, thumb.w - 16, 44);
-        bar.classList.add('down', 'icons');
-        // The time controls under the bar, the notes under them, A at the thumb's rest.
-        place(timeBar, thumb.x + 8, y0 + 60, thumb.w - 16, 44);
-        timeBar.classList.add('icons');
-        place(launchButton, thumb.x + (thumb.w - buttonSize) / 2, y0 + h - 24 - buttonSize,
-              buttonSize, buttonSize);
-        place(side, thumb.x + 8, y0 + 116, thumb.w - 16);
-        menuRoom = h - 66;
-      } else {
-        const free = panes[1];
-        const bw = Math.min(free.w - 32, 220);
-        place(bar, free.x + 16, pic.y, bw, ph);
-        bar.classList.add('column', 'right');
-        place(side, free.x + 16, pic.y, Math.min(free.w - 32, 320));
-        bar.style.paddingTop = '0';
-        // The time controls in a column on the other side, as near the picture.
-        const tw = Math.min(panes[0].w - 32, 160);
-        place(timeBar, panes[0].x + panes[0].w - 16 - tw, pic.y, tw, ph);
-        timeBar.classList.add('column');
-        timeBar.style.paddingTop = '0';
-        menuRoom = ph + Math.max(0, pic.y - y0 - 8);
-      }
-    }
-    menu.style.maxHeight = Math.max(120, menuRoom) + 'px';
     // A bar too narrow for its words shows its icons alone.
-    if (!bar.classList.contains('icons') && bar.scrollWidth > bar.clientWidth + 1)
-      bar.classList.add('icons');
+    bar.classList.remove('icons');
+    if (bar.scrollWidth > bar.clientWidth + 1) bar.classList.add('icons');
     timeBar.hidden = !running;
-    if (!timeBar.classList.contains('icons') && !timeBar.classList.contains('column') &&
-        timeBar.scrollWidth > timeBar.clientWidth + 1)
+    timeBar.classList.remove('icons');
+    if (!timeBar.hidden && timeBar.scrollWidth > timeBar.clientWidth + 1)
       timeBar.classList.add('icons');
-    canvas.style.left = pic.x + 'px';
-    canvas.style.top = pic.y + 'px';
-    canvas.style.width = pic.w + 'px';
-    canvas.style.height = pic.h + 'px';
-    place(closedBox, pic.x, pic.y, pic.w, pic.h);
     // The hint says how to launch on this device, until the first launch of the visit.
-    hintLine.textContent = buttons ? 'Tap A to launch' : 'Press Space or Up to launch';
+    hintLine.textContent = buttonsShown() ? 'Tap A to launch' : 'Press Space or Up to launch';
+    showHint();
+  }
+  // The strip and A are there only where they act: while a stage of the player's own is
+  // played (not on the title, in a replay or once the game has closed).
+  function showButtons() {
+    const acting = buttonsShown() && running && !replaying && closedBox.hidden &&
+        game !== null && game._sgGameState() >= statePlay;
+    if (strip.hidden === !acting) return;
+    strip.hidden = launchButton.hidden = !acting;
     showHint();
   }
   function showHint() {
-    hintLine.hidden = launched || replaying || !closedBox.hidden;
+    hintLine.hidden = launched || replaying || !closedBox.hidden ||
+        (buttonsShown() && launchButton.hidden);
   }
 
   // --- The stylus, the strip and the A button -------------------------------------------
@@ -338,6 +257,14 @@
   // The strip steers: a finger's x, mapped across the picture's width, moves the stylus;
   // it never touches down, so nothing on the picture is pressed by it.
   const steering = new Set();
+  // Where the strip's x counts from, and how wide it maps to the picture's width: the
+  // picture's own span where the strip is under it, else the strip's.
+  let stripSpan = {left: 0, width: 1};
+  function measureStrip() {
+    const s = strip.getBoundingClientRect(), c = canvas.getBoundingClientRect();
+    stripSpan = s.top >= c.bottom - 1 ? {left: c.left, width: c.width} :
+                                        {left: s.left, width: s.width};
+  }
   function steer(event) {
     const x = Math.floor((event.clientX - stripSpan.left) * screenWidth / stripSpan.width);
     send(message.move, 0, x, stripY);
@@ -349,6 +276,7 @@
     firstGesture();
     // A game waiting for a tap plays on: the strip's finger is that tap.
     if (running && game._sgPaused() === 2) game._sgSetPaused(0);
+    if (steering.size === 0) measureStrip();
     steering.add(event.pointerId);
     try {
       strip.setPointerCapture(event.pointerId);
@@ -1343,7 +1271,6 @@
   function showMuted() {
     soundButton.setAttribute('aria-pressed', muted ? 'false' : 'true');
     soundButton.title = muted ? 'Sound on (M)' : 'Sound off (M)';
-    soundButton.querySelector('.label').textContent = muted ? 'Sound off' : 'Sound on';
   }
   function setMuted(now) {
     muted = now;
@@ -1773,6 +1700,7 @@
     if ((shown & 31) === 0)
       holdScreen(buttonsShown() && !document.hidden && game._sgGameState() >= 0);
     if (result < 0) return closed();
+    showButtons();
     if (began < 5000) longest.push(performance.now() - began);
     requestAnimationFrame(animationFrame);
   }
@@ -1801,6 +1729,7 @@
     releaseLock = () => {};
     canvas.classList.add('dimmed');
     closedBox.hidden = false;
+    showButtons();
     showHint();
     $('play-again').focus({preventScroll: true});
   }
