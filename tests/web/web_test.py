@@ -5,7 +5,7 @@ through Selenium, against build/web served on 127.0.0.1.
     web_test.py CASE     (load, click, touch, play, replays, recording, save, refused,
                           tabs, offline, update, sound, phone, blocked, closed, address,
                           keyboard, states, timeline, resume, controls, runs, share,
-                          import, kept, seek, still)
+                          import, kept, seek, still, panels, smaller)
     web_test.py measure  prints the page's figures (not a test: timings are benchmarks)
     web_test.py screens FOLDER
                          screenshots on a desktop and a phone, at rest and in play
@@ -1949,6 +1949,169 @@ def case_kept(server):
             check(outside_picture(driver, shown), '%s is hidden or on the picture' % shown)
         if shots:
             driver.save_screenshot(os.path.join(shots, 'runs-viewer.png'))
+        check(not console_errors(driver), 'console errors')
+
+
+def case_panels(server):
+    """A panel over the picture, the menu or the runs list, pauses a stage as it opens and
+    plays on as the last one closes (a pause of the player's own stays); Escape closes it and
+    gives the focus back to the control that opened it; Tab and Shift+Tab stay in it."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+
+    def focused():
+        return driver.execute_script(
+            'const a = document.activeElement;'
+            'return [a.id || a.textContent.trim(), !!a.closest("#menu"), !!a.closest("#runs")]')
+
+    def tabs_stay(where, count):
+        seen = set()
+        for i in range(count):
+            ActionChains(driver).key_down(Keys.SHIFT if i % 5 == 4 else Keys.NULL) \
+                .send_keys(Keys.TAB).key_up(Keys.SHIFT if i % 5 == 4 else Keys.NULL).perform()
+            now = focused()
+            check(now[1 if where == 'menu' else 2], 'Tab left the %s for %s' % (where, now[0]))
+            seen.add(now[0])
+        return seen
+
+    def escape_back(panel, opener):
+        ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+        wait_for('the %s to close' % panel, lambda: element_box(driver, '#' + panel) is None)
+        check(focused()[0] == opener, 'Escape gives the focus to %s, not %s'
+              % (focused()[0], opener))
+        wait_for('play to go on', lambda: paused(driver) == 0, timeout=5)
+
+    with browser() as driver:
+        open_page(driver, server.url)
+        into_stage(driver)
+        for how in ('mouse', 'keys'):
+            if how == 'mouse':
+                driver.find_element('id', 'more').click()
+            else:
+                driver.execute_script('document.getElementById("more").focus()')
+                ActionChains(driver).send_keys(Keys.ENTER).perform()
+            wait_for('the menu', lambda: element_box(driver, '#menu'))
+            check(paused(driver) == 1, '%s: the menu is open and the stage plays on' % how)
+            before = frames(driver)
+            time.sleep(0.3)
+            check(frames(driver) == before, '%s: frames ran under the menu' % how)
+            seen = tabs_stay('menu', 30)
+            check(len(seen) >= 10, 'Tab goes round only %s' % seen)
+            escape_back('menu', 'more')
+            ActionChains(driver).send_keys(Keys.ESCAPE).perform()  # the keys to the game
+        # The runs list from the menu, by keys: the focus goes back to More.
+        driver.execute_script('document.getElementById("more").focus()')
+        ActionChains(driver).send_keys(Keys.ENTER).perform()
+        wait_for('the menu', lambda: element_box(driver, '#menu'))
+        driver.execute_script('document.getElementById("show-runs").focus()')
+        ActionChains(driver).send_keys(Keys.ENTER).perform()
+        wait_for('the runs list', lambda: element_box(driver, '#runs'))
+        check(element_box(driver, '#menu') is None and focused()[2],
+              'the menu stays, or the list has no focus: %s' % focused())
+        check(paused(driver) == 1, 'the runs list is open and the stage plays on')
+        tabs_stay('runs', 8)
+        escape_back('runs', 'more')
+        # By the mouse, and the player's own pause kept through a panel.
+        open_runs_now = lambda: (driver.find_element('id', 'more').click(),
+                                 driver.find_element('id', 'show-runs').click())
+        open_runs_now()
+        wait_for('the runs list', lambda: element_box(driver, '#runs'))
+        check(paused(driver) == 1, 'the list opened by the mouse: the stage plays on')
+        driver.find_element('id', 'close-runs').click()
+        wait_for('play to go on', lambda: paused(driver) == 0, timeout=5)
+        press_key(driver, 'p')
+        wait_for('the pause', lambda: paused(driver) == 1)
+        driver.find_element('id', 'more').click()
+        ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+        wait_for('the menu to close', lambda: element_box(driver, '#menu') is None)
+        time.sleep(0.2)
+        check(paused(driver) == 1, 'closing the menu undid the player\'s pause')
+        check(not console_errors(driver), 'console errors')
+
+
+def case_smaller(server):
+    """What new players tripped on: the viewer's line names no stage on the title; on a
+    small phone the picture fills its room, crisp; no label of the bar breaks over two lines
+    at 390 pixels, in play and in a replay; A and the strip are not in a replay; the note
+    after Share shows over the runs list; Load tapped does not stay looking pressed."""
+    with open(os.path.join(REPLAYS, 'quit-countdown.sim')) as f:
+        golden = f.read()
+    for dpr, width in [(3, 320), (2, None), (1, None)]:
+        with browser(width=412, height=915) as driver:
+            driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+                'width': 360, 'height': 640, 'deviceScaleFactor': dpr, 'mobile': True})
+            driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
+                                   {'enabled': True, 'maxTouchPoints': 5})
+            open_page(driver, server.url)
+            into_stage(driver, touch=True)
+            picture, launch, time_bar = (element_box(driver, s)
+                                         for s in ('#screen', '#launch', '#time'))
+            rendering = driver.execute_script(
+                'return getComputedStyle(document.getElementById("screen")).imageRendering')
+            print('360 x 640 at %d device pixels a pixel: the picture %.1f x %.1f'
+                  % (dpr, picture['width'], picture['height']))
+            check(rendering == 'pixelated', 'the picture is drawn %s' % rendering)
+            check(abs(picture['width'] / picture['height'] - 0.75) < 0.01, 'out of shape')
+            if width:
+                check(picture['width'] == width, 'at %d device pixels a pixel the picture is %s'
+                      % (dpr, picture))
+            else:
+                check(picture['width'] >= 300, 'the picture is %s wide on 360' % picture['width'])
+            check(launch['top'] >= picture['bottom'] and launch['bottom'] <= time_bar['top'],
+                  'A is not between the picture and the time controls: %s %s %s'
+                  % (picture, launch, time_bar))
+    with browser(width=412, height=915) as driver:
+        emulate_phone(driver)
+        open_page(driver, server.url)
+        driver.execute_script('localStorage.setItem("smallgame/resume", "off")')
+        one_line = '''return [...document.querySelectorAll("#bar > button, #more, #time > button")]
+            .filter((b) => b.offsetWidth).filter((b) => {
+              const label = b.querySelector(".label"), r = b.getBoundingClientRect();
+              return r.height > 44.5 || (label && label.offsetWidth &&
+                  label.getBoundingClientRect().height > 1.6 * parseFloat(getComputedStyle(label).lineHeight || 20));
+            }).map((b) => b.id)'''
+        into_stage(driver, touch=True)
+        check(driver.execute_script(one_line) == [], 'in play, these break: %s'
+              % driver.execute_script(one_line))
+        # Load tapped: nothing saved yet, and no pressed look left behind.
+        rest = 'return ["color", "borderColor", "backgroundColor"].map((p) => ' \
+               'getComputedStyle(document.getElementById(arguments[0]))[p])'
+        touches(driver, 'touchStart', {5: centre(element_box(driver, '#load-state'))})
+        touches(driver, 'touchEnd', {})
+        note_starting(driver, 'Nothing is saved in the quick state')
+        time.sleep(0.3)
+        check(driver.execute_script(rest, 'load-state') == driver.execute_script(rest, 'rewind'),
+              'Load looks pressed: %s' % driver.execute_script(rest, 'load-state'))
+        # The runs list open, a link shared: its note shows over the list.
+        driver.execute_script('document.getElementById("more").click();'
+                              'document.getElementById("show-runs").click()')
+        wait_for('the runs list', lambda: element_box(driver, '#runs'))
+        driver.execute_async_script('smallgame.share(arguments[0]).then(arguments[1])', golden)
+        on_top = driver.execute_script('''
+            const notes = [...document.querySelectorAll('.note')].filter((n) =>
+                /link/.test(n.textContent));
+            return notes.length > 0 && notes.every((n) => {
+              const r = n.getBoundingClientRect();
+              return n.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));
+            });''')
+        check(on_top, 'the note after Share is under the runs list: %s' % notes(driver))
+        driver.find_element('id', 'close-runs').click()
+        # A replay: its line says Title on the title's frames; no A, no strip; Take over and
+        # the rest on one line each.
+        drop_recording(driver, 'return [arguments[1]]', 'quit-countdown.sim', golden)
+        note_starting(driver, 'Replaying quit-countdown.sim')
+        driver.execute_script('document.getElementById("pause").click()')
+        wait_for('the pause', lambda: paused(driver) == 1)
+        state, line = driver.execute_script(
+            'return [smallgame.dump("gameState").gameState,'
+            '        document.getElementById("viewer-info").textContent]')
+        check(state == -1 and line.startswith('Title ·'),
+              'on the title (%d) the viewer says %r' % (state, line))
+        check(element_box(driver, '#launch') is None and element_box(driver, '#strip') is None,
+              'A or the strip in a replay')
+        check(element_box(driver, '#take-over') is not None, 'no Take over')
+        check(driver.execute_script(one_line) == [], 'in a replay, these break: %s'
+              % driver.execute_script(one_line))
         check(not console_errors(driver), 'console errors')
 
 

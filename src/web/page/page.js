@@ -1063,28 +1063,28 @@
         'does not end on its own frame' : s.verdict);
     return parts.join(' · ');
   }
-  let pausedForRuns = false;
+  // The control the list was opened from, to give the focus back to: More where it was the
+  // menu's item, which goes with the menu.
+  let runsOpener = null;
   function openRuns() {
-    if (live() && game._sgPaused() === 0 && game._sgGameState() >= statePlay) {
-      game._sgSetPaused(1);
-      pausedForRuns = true;
-      showPause();
-    }
+    const from = document.activeElement;
+    runsOpener = from && from !== document.body && !menu.contains(from) ? from : moreButton;
     runsPanel.hidden = false;
+    panelsChanged();
     showRuns();
     $('close-runs').focus({preventScroll: true});
   }
-  function closeRuns() {
+  function closeRuns(refocus = false) {
+    if (runsPanel.hidden) return;
     runsPanel.hidden = true;
-    if (pausedForRuns && live() && game._sgPaused() === 1) game._sgSetPaused(0);
-    pausedForRuns = false;
-    showPause();
+    panelsChanged();
+    if (refocus && runsOpener && runsOpener.getClientRects().length > 0) runsOpener.focus();
+    runsOpener = null;
   }
   pressed($('show-runs'), openRuns);
-  pressed($('close-runs'), closeRuns);
+  pressed($('close-runs'), (event) => closeRuns(event.detail === 0));
   runsPanel.addEventListener('keydown', (event) => {
     event.stopPropagation(); // the list's keys are the list's
-    if (event.key === 'Escape') closeRuns();
   });
   runsPanel.addEventListener('keyup', (event) => event.stopPropagation());
 
@@ -1214,7 +1214,8 @@
     $('speed').setAttribute('aria-label', 'Replay speed ' + viewerSpeeds[viewerSpeed][2]);
   }
   function showViewerInfo() {
-    const stageNow = game._sgStage();
+    // The title and the options hold the stage the save would start: no stage is played yet.
+    const stageNow = game._sgGameState() >= statePlay ? game._sgStage() : 0;
     const frame = game._sgReplayFrame(), frames = game._sgReplayFrames();
     const total = game._sgReplayTotalMs();
     const text = (stageNow ? 'Stage ' + stageNow : 'Title') + ' · score ' + game._sgScore() +
@@ -1384,12 +1385,15 @@
   function openMenu() {
     menu.hidden = false;
     moreButton.setAttribute('aria-expanded', 'true');
+    panelsChanged();
   }
   function closeMenu(refocus = false) {
     if (menu.hidden) return;
     menu.hidden = true;
     moreButton.setAttribute('aria-expanded', 'false');
-    if (refocus) moreButton.focus();
+    panelsChanged();
+    // Unless the item opened the runs list, which has the focus now.
+    if (refocus && runsPanel.hidden) moreButton.focus();
   }
   moreButton.addEventListener('click', (event) => {
     if (!menu.hidden) return closeMenu(event.detail === 0);
@@ -1411,6 +1415,50 @@
   menu.addEventListener('click', (event) => {
     if (event.target.closest('a, button')) closeMenu(event.detail === 0);
   });
+
+  // --- Panels: the menu and the runs list -------------------------------------------------
+
+  // A panel over the picture pauses the stage being played, as the player cannot see it;
+  // it plays on when the last panel closes, unless the player paused or played on meanwhile.
+  let pausedForPanel = false;
+  function panelsChanged() {
+    const open = !menu.hidden || !runsPanel.hidden;
+    // The notes show over the runs list (a link copied, a run kept).
+    document.documentElement.classList.toggle('runs-open', !runsPanel.hidden);
+    if (open && !pausedForPanel && live() && game._sgPaused() === 0 &&
+        game._sgGameState() >= statePlay) {
+      game._sgSetPaused(1);
+      pausedForPanel = true;
+      showPause();
+    } else if (!open && pausedForPanel) {
+      if (live() && game._sgPaused() === 1) game._sgSetPaused(0);
+      pausedForPanel = false;
+      showPause();
+    }
+  }
+  // While a panel is open its keys come first: Escape closes it and gives the focus back to
+  // the control that opened it; Tab and Shift+Tab go round its controls and never leave it.
+  const topPanel = () => (!runsPanel.hidden ? runsPanel : !menu.hidden ? menu : null);
+  const focusable = (panel) => [...panel.querySelectorAll('a[href], button, select, input, textarea')]
+      .filter((e) => !e.disabled && e.getClientRects().length > 0);
+  window.addEventListener('keydown', (event) => {
+    const panel = topPanel();
+    if (!panel || event.ctrlKey || event.metaKey || event.altKey) return;
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      event.stopPropagation();
+      if (panel === runsPanel) closeRuns(true);
+      else closeMenu(true);
+    } else if (event.key === 'Tab') {
+      event.stopPropagation(); // not the fast-forward
+      const items = focusable(panel);
+      const at = items.indexOf(document.activeElement);
+      if (at < 0 || at === (event.shiftKey ? 0 : items.length - 1)) {
+        event.preventDefault();
+        if (items.length) items[event.shiftKey ? items.length - 1 : 0].focus();
+      }
+    }
+  }, true);
 
   function toggleFullscreen() {
     const root = document.documentElement;
