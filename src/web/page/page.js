@@ -1313,7 +1313,7 @@
   }
   // The sounds are made in a worker, off the animation frames; where no worker can run,
   // one an animation frame by the page's module.
-  function makeSounds() {
+  function makeSounds(code) {
     let worker = null;
     const here = () => {
       if (worker) worker.terminate();
@@ -1334,6 +1334,12 @@
       event.preventDefault();
       here();
     };
+    // The module's code as the page compiled it: the worker neither fetches nor compiles it.
+    try {
+      worker.postMessage({code});
+    } catch (e) {
+      here();
+    }
   }
   function makeNextSound() {
     if (!makingHere || made >= game._sgSoundCount()) return;
@@ -1923,12 +1929,15 @@
   layout();
   if (!storageWorks()) progressUnkept();
 
-  // A new version installs itself in the background; it takes over at once while nobody
-  // has played yet, else on the next visit.
+  // A new version installs itself in the background, once the page has loaded (it fetches
+  // every file again); it takes over at once while nobody has played yet, else on the next
+  // visit.
   if ('serviceWorker' in navigator) {
     const hadController = !!navigator.serviceWorker.controller;
+    const register = () => navigator.serviceWorker.register('sw.js').catch(() => {});
     try {
-      navigator.serviceWorker.register('sw.js').catch(() => {});
+      if (document.readyState === 'complete') register();
+      else window.addEventListener('load', register);
       navigator.serviceWorker.addEventListener('controllerchange', () => {
         if (!hadController) return;
         if (!inputSeen) location.reload();
@@ -1937,9 +1946,27 @@
     } catch (e) { /* a profile that refuses service workers: no offline play */ }
   }
 
-  createSmallGame({saveFileRead, saveFileWrite, note: (text) => note(text, {key: 'recording'})}).then((module) => {
+  // The module's code, fetched as index.html's preload asked and compiled as it arrives,
+  // once: the game and the sound worker share it.
+  const wasm = () => fetch('smallgame.wasm', {credentials: 'same-origin'}).then((r) => {
+    if (!r.ok) throw new Error('smallgame.wasm: ' + r.status + ' ' + r.statusText);
+    return r;
+  });
+  const code = wasm().then((r) => WebAssembly.compileStreaming(r).catch(
+      // A server that does not call it application/wasm.
+      () => wasm().then((again) => again.arrayBuffer()).then((b) => WebAssembly.compile(b))));
+  new Promise((resolve, reject) => {
+    createSmallGame({
+      saveFileRead, saveFileWrite, note: (text) => note(text, {key: 'recording'}),
+      instantiateWasm: (imports, receive) => {
+        code.then((m) => WebAssembly.instantiate(m, imports).then((instance) => receive(instance, m)))
+            .catch(reject);
+        return {};
+      },
+    }).then(resolve, reject);
+  }).then((module) => {
     game = module;
-    makeSounds();
+    code.then(makeSounds);
     // The pictures in one task, the game's start in the next: neither holds the page long.
     game._sgPrepare();
     return new Promise((resolve) => setTimeout(resolve, 0));
