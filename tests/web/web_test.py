@@ -2064,11 +2064,16 @@ def case_smaller(server):
         emulate_phone(driver)
         open_page(driver, server.url)
         driver.execute_script('localStorage.setItem("smallgame/resume", "off")')
+        # Buttons whose words break over two lines, crowd their edge or spill out of them, or
+        # that are off the screen.
         one_line = '''return [...document.querySelectorAll("#bar > button, #more, #time > button")]
             .filter((b) => b.offsetWidth).filter((b) => {
               const label = b.querySelector(".label"), r = b.getBoundingClientRect();
-              return r.height > 44.5 || (label && label.offsetWidth &&
-                  label.getBoundingClientRect().height > 1.6 * parseFloat(getComputedStyle(label).lineHeight || 20));
+              if (r.height > 44.5 || r.left < 0 || r.right > innerWidth) return true;
+              if (!label || !label.offsetWidth) return false;
+              const l = label.getBoundingClientRect();
+              return l.height > 1.6 * parseFloat(getComputedStyle(label).lineHeight || 20) ||
+                  l.left < r.left || l.right > r.right - 8;
             }).map((b) => b.id)'''
         into_stage(driver, touch=True)
         check(driver.execute_script(one_line) == [], 'in play, these break: %s'
