@@ -63,6 +63,9 @@
     item.append(line, close);
     notesBox.append(item);
     while (notesBox.children.length > 3) notesBox.firstElementChild.remove();
+    // No further than the room beside the picture: the newest stays.
+    while (notesBox.children.length > 1 && side.scrollHeight > side.clientHeight + 1)
+      notesBox.firstElementChild.remove();
     if (!stay) {
       setTimeout(() => {
         item.classList.add('fading');
