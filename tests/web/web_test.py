@@ -2101,7 +2101,8 @@ def case_smaller(server):
             });''')
         check(on_top, 'the note after Share is under the runs list: %s' % notes(driver))
         driver.find_element('id', 'close-runs').click()
-        # A replay: its line says Title on the title's frames; no A, no strip; Take over and
+        # A replay: its line says Title on the title's frames (the options' too, before a
+        # stage is set up); no A, no strip; Take over and
         # the rest on one line each.
         drop_recording(driver, 'return [arguments[1]]', 'quit-countdown.sim', golden)
         note_starting(driver, 'Replaying quit-countdown.sim')
@@ -2110,8 +2111,8 @@ def case_smaller(server):
         state, line = driver.execute_script(
             'return [smallgame.dump("gameState").gameState,'
             '        document.getElementById("viewer-info").textContent]')
-        check(state == -1 and line.startswith('Title ·'),
-              'on the title (%d) the viewer says %r' % (state, line))
+        check(state in (-1, -2) and line.startswith('Title ·'),
+              'on the title or the options (%d) the viewer says %r' % (state, line))
         check(element_box(driver, '#launch') is None and element_box(driver, '#strip') is None,
               'A or the strip in a replay')
         check(element_box(driver, '#take-over') is not None, 'no Take over')
