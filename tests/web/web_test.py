@@ -2108,7 +2108,11 @@ def case_smaller(server):
         note_starting(driver, 'Replaying quit-countdown.sim')
         driver.execute_script('document.getElementById("pause").click()')
         wait_for('the pause', lambda: paused(driver) == 1)
+        wait_for('the replay\'s length', lambda: int(driver.find_element(
+            'id', 'seek').get_attribute('max')) > 10)
         state, line = driver.execute_script(
+            'const s = document.getElementById("seek"); s.value = 3;'
+            's.dispatchEvent(new Event("input"));'
             'return [smallgame.dump("gameState").gameState,'
             '        document.getElementById("viewer-info").textContent]')
         check(state in (-1, -2) and line.startswith('Title ·'),
