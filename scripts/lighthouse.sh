@@ -2,8 +2,9 @@
 # lighthouse.sh [RUNS]: measures the browser page (build/web, from scripts/build-web.sh) with
 # Lighthouse as a phone sees it (its mobile preset: a mid-range phone on a slow network with
 # its processor slowed four times), in Debian's chromium, served on 127.0.0.1. Prints each
-# run's category scores, total blocking time and first contentful paint. Lighthouse is a
-# development tool from npm, pinned, installed into build/tools/lighthouse on first use.
+# run's category scores, total blocking time, first and largest contentful paint and
+# cumulative layout shift. Lighthouse is a development tool from npm, pinned, installed into
+# build/tools/lighthouse on first use.
 # Not a test: these are measurements, and they vary from run to run. KEEP_REPORTS=FOLDER
 # keeps the reports.
 set -euo pipefail
@@ -67,10 +68,12 @@ audits = report['audits']
 failed = [a['id'] for c in report['categories'].values() for r in c['auditRefs']
           if r.get('weight', 0) > 0 and (audits[r['id']].get('score') is not None)
           and audits[r['id']]['score'] < 1 and c['id'] != 'performance']
-print('run %s: %s; total blocking time %.0f ms, first contentful paint %.0f ms, largest %.0f ms'
+print('run %s: %s; total blocking time %.0f ms, first contentful paint %.0f ms, largest %.0f ms, '
+      'cumulative layout shift %.3f'
       % (sys.argv[2], scores, audits['total-blocking-time']['numericValue'],
          audits['first-contentful-paint']['numericValue'],
-         audits['largest-contentful-paint']['numericValue']))
+         audits['largest-contentful-paint']['numericValue'],
+         audits['cumulative-layout-shift']['numericValue']))
 element = audits.get('largest-contentful-paint-element', {}).get('details', {})
 snippets = [i.get('node', {}).get('snippet', '') for item in element.get('items', [])
             for i in item.get('items', []) if isinstance(i, dict) and 'node' in i]

@@ -124,7 +124,9 @@ RewindRing::RewindRing(size_t budget)
     const size_t fixed = sizeof(Snapshot) + scratchSize_;
     storeSize_ = budget > fixed + smallestStore ? (budget - fixed) & ~size_t{7} : smallestStore;
     scratch_ = std::make_unique<uint8_t[]>(scratchSize_);
-    store_ = std::make_unique<uint8_t[]>(storeSize_);
+    // Left as it comes: only bytes written are ever read, and the browser's page need not
+    // write 8 MB before its first frame.
+    store_ = std::unique_ptr<uint8_t[]>(new uint8_t[storeSize_]);
     clear();
 }
 

@@ -5,7 +5,7 @@ through Selenium, against build/web served on 127.0.0.1.
     web_test.py CASE     (load, click, touch, play, replays, recording, save, refused,
                           tabs, offline, update, sound, phone, blocked, closed, address,
                           keyboard, states, timeline, resume, controls, runs, share,
-                          import, kept, seek, stored, keys)
+                          import, kept, seek, stored, keys, still, panels, smaller)
     web_test.py measure  prints the page's figures (not a test: timings are benchmarks)
     web_test.py screens FOLDER
                          screenshots on a desktop and a phone, at rest and in play
@@ -852,9 +852,15 @@ def centre(box):
 
 def phone_plays(driver, landscape):
     """START on the picture, the A button, the strip, a brick, and the quit dialog: all by
-    touch. In landscape one finger steers while another presses A."""
+    touch. In landscape one finger steers while another presses A. A, the strip and the
+    hint to tap A are there in a stage only, where they act."""
+    wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+    check(element_box(driver, '#launch') is None and element_box(driver, '#strip') is None and
+          element_box(driver, '#hint') is None, 'A, the strip or the hint on the title')
+    touch_display(driver, *START)
+    wait_for('stage 1', lambda: dump(driver, 'gameState')['gameState'] == 50)
     picture = element_box(driver, '#screen')
-    launch = element_box(driver, '[aria-label="Launch"]')
+    launch = wait_for('A', lambda: element_box(driver, '[aria-label="Launch"]'))
     strip = element_box(driver, '#strip')
     check(launch and launch['width'] >= 64 and launch['height'] >= 64,
           'the A button is %s' % launch)
@@ -867,9 +873,6 @@ def phone_plays(driver, landscape):
               picture['width'] / 2, 'A is not under the picture at the right: %s %s' % (picture, launch))
         check(strip['top'] >= picture['bottom'] - 1 and strip['bottom'] <= launch['bottom'] + 20,
               'the strip is not between the picture and the buttons: %s' % strip)
-    wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
-    touch_display(driver, *START)
-    wait_for('stage 1', lambda: dump(driver, 'gameState')['gameState'] == 50)
     wait_for('the banner to go', lambda: dump(driver, 'stageFrame')['stageFrame'] >= 10)
     check(driver.execute_script('return document.getElementById("hint").textContent') ==
           'Tap A to launch', 'the hint does not say how to launch')
@@ -926,6 +929,8 @@ def phone_plays(driver, landscape):
     wait_for('the quit dialog', lambda: dump(driver, 'quitDialogOpen')['quitDialogOpen'] == 1)
     touch_display(driver, *YES)
     wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+    wait_for('A and the strip to go', lambda: element_box(driver, '#launch') is None and
+             element_box(driver, '#strip') is None)
 
 
 aKEY = 32
@@ -944,8 +949,10 @@ def case_phone(server):
             driver.execute_script('localStorage.setItem("smallgame/hand", "left")')
             driver.refresh()
             wait_for('the page again', lambda: frames(driver) > 2)
+            wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+            touch_display(driver, *START)
             picture = element_box(driver, '#screen')
-            launch = element_box(driver, '[aria-label="Launch"]')
+            launch = wait_for('A', lambda: element_box(driver, '[aria-label="Launch"]'))
             strip = element_box(driver, '#strip')
             if landscape:
                 check(launch['right'] <= picture['left'] and strip['left'] >= picture['right'],
@@ -962,10 +969,68 @@ def case_phone(server):
               'Enter to start, arrows to steer, Space to launch', 'the desktop hint')
         driver.find_element('id', 'more').click()
         driver.find_element('id', 'touch-controls').click()
-        check(element_box(driver, '[aria-label="Launch"]') is not None, 'no A when asked for')
+        click_display(driver, *START)
+        wait_for('A when asked for', lambda: element_box(driver, '[aria-label="Launch"]'))
+        driver.execute_script('localStorage.setItem("smallgame/resume", "off")')
         driver.refresh()
         wait_for('the page again', lambda: frames(driver) > 2)
-        check(element_box(driver, '[aria-label="Launch"]') is not None, 'the setting is not kept')
+        wait_for('the title', lambda: dump(driver, 'gameState')['gameState'] == -1)
+        click_display(driver, *START)
+        wait_for('A as kept', lambda: element_box(driver, '[aria-label="Launch"]'))
+
+
+# Every layout shift of the page so far: its value, whether input came just before it, and
+# what moved.
+LAYOUT_SHIFTS = '''
+    const done = arguments[0], seen = [];
+    new PerformanceObserver((list) => seen.push(...list.getEntries()))
+        .observe({type: 'layout-shift', buffered: true});
+    setTimeout(() => done(seen.map((e) => [e.value, e.hadRecentInput,
+        e.sources.map((s) => (s.node ? s.node.id || s.node.nodeName : '?'))])), 50);'''
+
+
+def case_still(server):
+    """Nothing on the page moves as it opens: no layout shift at all, read after the first
+    frames and again once the page has settled, on a phone upright and on its side, a small
+    phone, and a desktop with and without the on-screen buttons; the picture is where it
+    was at the first paint."""
+    for what, size, phone, buttons in [('phone', (390, 844), True, None),
+                                       ('phone on its side', (844, 390), True, None),
+                                       ('small phone', (360, 640), True, None),
+                                       ('desktop', (1280, 800), False, None),
+                                       ('desktop with the buttons', (1280, 800), False, 'on')]:
+        with browser(width=size[0], height=size[1]) as driver:
+            if phone:
+                emulate_phone(driver, *size)
+            else:
+                driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+                    'width': size[0], 'height': size[1], 'deviceScaleFactor': 1, 'mobile': False})
+            if buttons:
+                driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {
+                    'source': 'localStorage.setItem("smallgame/buttons", "%s")' % buttons})
+            # Where the picture was at the first paint.
+            driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': '''
+                const seen = () => {
+                  const e = document.getElementById('screen');
+                  if (!e) return requestAnimationFrame(seen);
+                  const r = e.getBoundingClientRect();
+                  window.firstPicture = [r.left, r.top, r.width, r.height];
+                };
+                requestAnimationFrame(seen);'''})
+            driver.get(server.url)
+            wait_for('the first frames', lambda: frames(driver) > 2)
+            early = driver.execute_async_script(LAYOUT_SHIFTS)
+            wait_for_service_worker(driver)
+            time.sleep(2)
+            settled = driver.execute_async_script(LAYOUT_SHIFTS)
+            print('%s: layout shifts after the first frames %s, once settled %s'
+                  % (what, early, settled))
+            check(early == [] and settled == [], '%s: the page moved: %s' % (what, settled))
+            first = driver.execute_script('return window.firstPicture')
+            r = element_box(driver, '#screen')
+            check(first == [r['left'], r['top'], r['width'], r['height']],
+                  '%s: the picture was at %s at the first paint, now %s' % (what, first, r))
+            check(not console_errors(driver), 'console errors')
 
 
 def case_blocked(server):
@@ -1161,7 +1226,8 @@ def case_keyboard(server):
         press(Keys.ARROW_DOWN, Keys.ARROW_DOWN)
         check(focused() == 'touch-controls', 'Down goes through the menu: %s' % focused())
         press(Keys.ENTER)
-        wait_for('the on-screen buttons', lambda: element_box(driver, '[aria-label="Launch"]'))
+        wait_for('the on-screen buttons', lambda: driver.execute_script(
+            'return document.documentElement.classList.contains("buttons")'))
         check(focused() == 'more', 'the focus is back on More: %s' % focused())
         press(Keys.ESCAPE)
         check(focused() in ('', None), 'Escape keeps the focus on %s' % focused())
@@ -2174,6 +2240,179 @@ def case_stored(server):
         note = note_starting(driver, 'The run of ')
         check(' cannot be replayed: line 3: ' in note and 'asks for more than' in note, note)
         title_plays(driver)
+        check(not console_errors(driver), 'console errors')
+
+
+def case_panels(server):
+    """A panel over the picture, the menu or the runs list, pauses a stage as it opens and
+    plays on as the last one closes (a pause of the player's own stays); Escape closes it and
+    gives the focus back to the control that opened it; Tab and Shift+Tab stay in it."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+
+    def focused():
+        return driver.execute_script(
+            'const a = document.activeElement;'
+            'return [a.id || a.textContent.trim(), !!a.closest("#menu"), !!a.closest("#runs")]')
+
+    def tabs_stay(where, count):
+        seen = set()
+        for i in range(count):
+            ActionChains(driver).key_down(Keys.SHIFT if i % 5 == 4 else Keys.NULL) \
+                .send_keys(Keys.TAB).key_up(Keys.SHIFT if i % 5 == 4 else Keys.NULL).perform()
+            now = focused()
+            check(now[1 if where == 'menu' else 2], 'Tab left the %s for %s' % (where, now[0]))
+            seen.add(now[0])
+        return seen
+
+    def escape_back(panel, opener):
+        ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+        wait_for('the %s to close' % panel, lambda: element_box(driver, '#' + panel) is None)
+        check(focused()[0] == opener, 'Escape gives the focus to %s, not %s'
+              % (focused()[0], opener))
+        wait_for('play to go on', lambda: paused(driver) == 0, timeout=5)
+
+    with browser() as driver:
+        open_page(driver, server.url)
+        into_stage(driver)
+        for how in ('mouse', 'keys'):
+            if how == 'mouse':
+                driver.find_element('id', 'more').click()
+            else:
+                driver.execute_script('document.getElementById("more").focus()')
+                ActionChains(driver).send_keys(Keys.ENTER).perform()
+            wait_for('the menu', lambda: element_box(driver, '#menu'))
+            check(paused(driver) == 1, '%s: the menu is open and the stage plays on' % how)
+            before = frames(driver)
+            time.sleep(0.3)
+            check(frames(driver) == before, '%s: frames ran under the menu' % how)
+            seen = tabs_stay('menu', 30)
+            check(len(seen) >= 10, 'Tab goes round only %s' % seen)
+            escape_back('menu', 'more')
+            ActionChains(driver).send_keys(Keys.ESCAPE).perform()  # the keys to the game
+        # The runs list from the menu, by keys: the focus goes back to More.
+        driver.execute_script('document.getElementById("more").focus()')
+        ActionChains(driver).send_keys(Keys.ENTER).perform()
+        wait_for('the menu', lambda: element_box(driver, '#menu'))
+        driver.execute_script('document.getElementById("show-runs").focus()')
+        ActionChains(driver).send_keys(Keys.ENTER).perform()
+        wait_for('the runs list', lambda: element_box(driver, '#runs'))
+        check(element_box(driver, '#menu') is None and focused()[2],
+              'the menu stays, or the list has no focus: %s' % focused())
+        check(paused(driver) == 1, 'the runs list is open and the stage plays on')
+        tabs_stay('runs', 8)
+        escape_back('runs', 'more')
+        # By the mouse, and the player's own pause kept through a panel.
+        open_runs_now = lambda: (driver.find_element('id', 'more').click(),
+                                 driver.find_element('id', 'show-runs').click())
+        open_runs_now()
+        wait_for('the runs list', lambda: element_box(driver, '#runs'))
+        check(paused(driver) == 1, 'the list opened by the mouse: the stage plays on')
+        driver.find_element('id', 'close-runs').click()
+        wait_for('play to go on', lambda: paused(driver) == 0, timeout=5)
+        press_key(driver, 'p')
+        wait_for('the pause', lambda: paused(driver) == 1)
+        driver.find_element('id', 'more').click()
+        ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+        wait_for('the menu to close', lambda: element_box(driver, '#menu') is None)
+        time.sleep(0.2)
+        check(paused(driver) == 1, 'closing the menu undid the player\'s pause')
+        check(not console_errors(driver), 'console errors')
+
+
+def case_smaller(server):
+    """What new players tripped on: the viewer's line names no stage on the title; on a
+    small phone the picture fills its room, crisp; no label of the bar breaks over two lines
+    at 390 pixels, in play and in a replay; A and the strip are not in a replay; the note
+    after Share shows over the runs list; Load tapped does not stay looking pressed."""
+    with open(os.path.join(REPLAYS, 'quit-countdown.sim')) as f:
+        golden = f.read()
+    for dpr, width in [(3, 320), (2, None), (1, None)]:
+        with browser(width=412, height=915) as driver:
+            driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+                'width': 360, 'height': 640, 'deviceScaleFactor': dpr, 'mobile': True})
+            driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
+                                   {'enabled': True, 'maxTouchPoints': 5})
+            open_page(driver, server.url)
+            into_stage(driver, touch=True)
+            picture, launch, time_bar = (element_box(driver, s)
+                                         for s in ('#screen', '#launch', '#time'))
+            rendering = driver.execute_script(
+                'return getComputedStyle(document.getElementById("screen")).imageRendering')
+            print('360 x 640 at %d device pixels a pixel: the picture %.1f x %.1f'
+                  % (dpr, picture['width'], picture['height']))
+            check(rendering == 'pixelated', 'the picture is drawn %s' % rendering)
+            check(abs(picture['width'] / picture['height'] - 0.75) < 0.01, 'out of shape')
+            if width:
+                check(picture['width'] == width, 'at %d device pixels a pixel the picture is %s'
+                      % (dpr, picture))
+            else:
+                check(picture['width'] >= 300, 'the picture is %s wide on 360' % picture['width'])
+            check(launch['top'] >= picture['bottom'] and launch['bottom'] <= time_bar['top'],
+                  'A is not between the picture and the time controls: %s %s %s'
+                  % (picture, launch, time_bar))
+    with browser(width=412, height=915) as driver:
+        emulate_phone(driver)
+        open_page(driver, server.url)
+        driver.execute_script('localStorage.setItem("smallgame/resume", "off")')
+        # Buttons whose words break over two lines, crowd their edge or spill out of them, or
+        # that are off the screen.
+        one_line = '''return [...document.querySelectorAll("#bar > button, #more, #time > button")]
+            .filter((b) => b.offsetWidth).filter((b) => {
+              const label = b.querySelector(".label"), r = b.getBoundingClientRect();
+              if (r.height > 44.5 || r.left < 0 || r.right > innerWidth) return true;
+              if (!label || !label.offsetWidth) return false;
+              const l = label.getBoundingClientRect();
+              return l.height > 1.6 * parseFloat(getComputedStyle(label).lineHeight || 20) ||
+                  l.left < r.left || l.right > r.right - 8;
+            }).map((b) => b.id)'''
+        into_stage(driver, touch=True)
+        check(driver.execute_script(one_line) == [], 'in play, these break: %s'
+              % driver.execute_script(one_line))
+        # Load tapped: nothing saved yet, and no pressed look left behind.
+        rest = 'return ["color", "borderColor", "backgroundColor"].map((p) => ' \
+               'getComputedStyle(document.getElementById(arguments[0]))[p])'
+        touches(driver, 'touchStart', {5: centre(element_box(driver, '#load-state'))})
+        touches(driver, 'touchEnd', {})
+        note_starting(driver, 'Nothing is saved in the quick state')
+        time.sleep(0.3)
+        check(driver.execute_script(rest, 'load-state') == driver.execute_script(rest, 'rewind'),
+              'Load looks pressed: %s' % driver.execute_script(rest, 'load-state'))
+        # The runs list open, a link shared: its note shows over the list.
+        driver.execute_script('document.getElementById("more").click();'
+                              'document.getElementById("show-runs").click()')
+        wait_for('the runs list', lambda: element_box(driver, '#runs'))
+        driver.execute_async_script('smallgame.share(arguments[0]).then(arguments[1])', golden)
+        on_top = driver.execute_script('''
+            const notes = [...document.querySelectorAll('.note')].filter((n) =>
+                /link/.test(n.textContent));
+            return notes.length > 0 && notes.every((n) => {
+              const r = n.getBoundingClientRect();
+              return n.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));
+            });''')
+        check(on_top, 'the note after Share is under the runs list: %s' % notes(driver))
+        driver.find_element('id', 'close-runs').click()
+        # A replay: its line says Title on the title's frames (the options' too, before a
+        # stage is set up); no A, no strip; Take over and
+        # the rest on one line each.
+        drop_recording(driver, 'return [arguments[1]]', 'quit-countdown.sim', golden)
+        note_starting(driver, 'Replaying quit-countdown.sim')
+        driver.execute_script('document.getElementById("pause").click()')
+        wait_for('the pause', lambda: paused(driver) == 1)
+        wait_for('the replay\'s length', lambda: int(driver.find_element(
+            'id', 'seek').get_attribute('max')) > 10)
+        state, line = driver.execute_script(
+            'const s = document.getElementById("seek"); s.value = 3;'
+            's.dispatchEvent(new Event("input"));'
+            'return [smallgame.dump("gameState").gameState,'
+            '        document.getElementById("viewer-info").textContent]')
+        check(state in (-1, -2) and line.startswith('Title ·'),
+              'on the title or the options (%d) the viewer says %r' % (state, line))
+        check(element_box(driver, '#launch') is None and element_box(driver, '#strip') is None,
+              'A or the strip in a replay')
+        check(element_box(driver, '#take-over') is not None, 'no Take over')
+        check(driver.execute_script(one_line) == [], 'in a replay, these break: %s'
+              % driver.execute_script(one_line))
         check(not console_errors(driver), 'console errors')
 
 

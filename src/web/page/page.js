@@ -63,6 +63,9 @@
     item.append(line, close);
     notesBox.append(item);
     while (notesBox.children.length > 3) notesBox.firstElementChild.remove();
+    // No further than the room beside the picture: the newest stays.
+    while (notesBox.children.length > 1 && side.scrollHeight > side.clientHeight + 1)
+      notesBox.firstElementChild.remove();
     if (!stay) {
       setTimeout(() => {
         item.classList.add('fading');
@@ -189,124 +192,43 @@
     layout();
   }, {capture: true, passive: true});
 
-  // The largest whole factor of device pixels that fits w x h, in CSS pixels; a space
-  // smaller than the picture gets it shrunk, keeping its shape.
-  function pictureSize(w, h) {
-    const ratio = window.devicePixelRatio || 1;
-    const scale = Math.floor(Math.min(w * ratio / screenWidth, h * ratio / screenHeight));
-    if (scale >= 1) return [screenWidth * scale / ratio, screenHeight * scale / ratio];
-    const s = Math.max(0, Math.min(w / screenWidth, h / screenHeight));
-    return [screenWidth * s, screenHeight * s];
-  }
-  function place(element, x, y, w, h) {
-    element.style.left = x + 'px';
-    element.style.top = y + 'px';
-    element.style.width = w === undefined ? '' : w + 'px';
-    element.style.height = h === undefined ? '' : h + 'px';
-  }
-  // Where the steering strip's x counts from, and how wide it maps to the picture's width.
-  let stripSpan = {left: 0, width: 1};
-  const buttonSize = 88; // the A button's diameter: a thumb's width and more
-  const barHeight = 52;  // a row of 44-pixel buttons with their margin
-
-  // Portrait: the picture at the top, the strip under it down to the bar, with the A button
-  // at the thumb's side at its foot. Landscape: the picture in the middle, the strip beside
-  // it on one side (the whole height, under the steering thumb) and the A button and the
-  // bar on the other; there is too little height under a landscape picture for a strip.
-  // Without the on-screen buttons the picture is centred with the bar under it, or beside
-  // it on a wide screen.
+  // Where everything goes is page.css's: the page says only which layout it is (the
+  // on-screen buttons, mirrored or not) and the device pixels' size, as index.html does
+  // before the first paint.
   function layout() {
-    const safe = getComputedStyle($('safe-area'));
-    const inset = (side) => parseFloat(safe['padding' + side]) || 0;
-    const W = document.documentElement.clientWidth, H = document.documentElement.clientHeight;
-    const x0 = inset('Left'), y0 = inset('Top');
-    const w = Math.max(0, W - x0 - inset('Right')), h = Math.max(0, H - y0 - inset('Bottom'));
-    const buttons = buttonsShown(), left = leftHanded();
-    strip.hidden = launchButton.hidden = !buttons;
+    const root = document.documentElement;
+    root.style.setProperty('--dpr', String(window.devicePixelRatio || 1));
+    root.classList.toggle('buttons', buttonsShown());
+    root.classList.toggle('left', leftHanded());
+    showButtons();
     const fullscreen = !!document.fullscreenElement;
     $('fullscreen').querySelector('.label').textContent =
         fullscreen ? 'Leave fullscreen' : 'Fullscreen';
     $('fullscreen').setAttribute('aria-label', fullscreen ? 'Leave fullscreen' : 'Fullscreen');
-    bar.className = '';
-    timeBar.className = '';
-    timeBar.style.paddingTop = '';
-    let pic, menuRoom;
-    if (w <= h * 1.1) {
-      // The time controls are a row over the bar, in the thumbs' reach.
-      const below = buttons ? buttonSize + 24 + 72 : 48; // the A button over a strip, or a note
-      const [pw, ph] = pictureSize(w, h - 2 * barHeight - below);
-      const top = buttons ? y0 : y0 + Math.max(0, (h - 2 * barHeight - below - ph) / 2);
-      pic = {x: x0 + (w - pw) / 2, y: top, w: pw, h: ph};
-      const barY = y0 + h - barHeight, timeY = barY - barHeight;
-      place(bar, x0, barY + 4, w, 44);
-      place(timeBar, x0, timeY + 4, w, 44);
-      bar.classList.add('up');
-      menuRoom = barY - y0 - 8;
-      if (w < 360) bar.classList.add('icons');
-      const under = pic.y + ph;
-      if (buttons) {
-        place(strip, x0, under, w, timeY - under);
-        stripSpan = {left: pic.x, width: pw};
-        const ax = left ? x0 + 16 : x0 + w - 16 - buttonSize;
-        place(launchButton, ax, timeY - 12 - buttonSize, buttonSize, buttonSize);
-        place(side, x0 + 8, under + 8, w - 16);
-      } else {
-        place(side, x0 + 8, under + 4, w - 16);
-      }
-    } else {
-      const pane = buttons ? 150 : 200; // the least room beside the picture
-      const [pw, ph] = pictureSize(w - 2 * pane, h);
-      pic = {x: x0 + (w - pw) / 2, y: y0 + (h - ph) / 2, w: pw, h: ph};
-      const paneW = (w - pw) / 2;
-      const panes = [{x: x0, w: paneW}, {x: pic.x + pw, w: paneW}];
-      if (buttons) {
-        const [steer, thumb] = left ? [panes[1], panes[0]] : panes;
-        place(strip, steer.x, y0, steer.w, h);
-        stripSpan = {left: steer.x, width: steer.w};
-        place(bar, thumb.x + 8, y0 + 8, thumb.w - 16, 44);
-        bar.classList.add('down', 'icons');
-        // The time controls under the bar, the notes under them, A at the thumb's rest.
-        place(timeBar, thumb.x + 8, y0 + 60, thumb.w - 16, 44);
-        timeBar.classList.add('icons');
-        place(launchButton, thumb.x + (thumb.w - buttonSize) / 2, y0 + h - 24 - buttonSize,
-              buttonSize, buttonSize);
-        place(side, thumb.x + 8, y0 + 116, thumb.w - 16);
-        menuRoom = h - 66;
-      } else {
-        const free = panes[1];
-        const bw = Math.min(free.w - 32, 220);
-        place(bar, free.x + 16, pic.y, bw, ph);
-        bar.classList.add('column', 'right');
-        place(side, free.x + 16, pic.y, Math.min(free.w - 32, 320));
-        bar.style.paddingTop = '0';
-        // The time controls in a column on the other side, as near the picture.
-        const tw = Math.min(panes[0].w - 32, 160);
-        place(timeBar, panes[0].x + panes[0].w - 16 - tw, pic.y, tw, ph);
-        timeBar.classList.add('column');
-        timeBar.style.paddingTop = '0';
-        menuRoom = ph + Math.max(0, pic.y - y0 - 8);
-      }
-    }
-    menu.style.maxHeight = Math.max(120, menuRoom) + 'px';
     // A bar too narrow for its words shows its icons alone.
-    if (!bar.classList.contains('icons') && bar.scrollWidth > bar.clientWidth + 1)
-      bar.classList.add('icons');
+    bar.classList.remove('icons');
+    if (bar.scrollWidth > bar.clientWidth + 1) bar.classList.add('icons');
     timeBar.hidden = !running;
-    if (!timeBar.classList.contains('icons') && !timeBar.classList.contains('column') &&
-        timeBar.scrollWidth > timeBar.clientWidth + 1)
+    timeBar.classList.remove('icons');
+    if (!timeBar.hidden && timeBar.scrollWidth > timeBar.clientWidth + 1)
       timeBar.classList.add('icons');
-    canvas.style.left = pic.x + 'px';
-    canvas.style.top = pic.y + 'px';
-    canvas.style.width = pic.w + 'px';
-    canvas.style.height = pic.h + 'px';
-    place(closedBox, pic.x, pic.y, pic.w, pic.h);
     // The hint says how to launch on this device, until the first launch of the visit.
-    hintLine.textContent = buttons ? 'Tap A to launch' :
+    hintLine.textContent = buttonsShown() ? 'Tap A to launch' :
         'Enter to start, arrows to steer, Space to launch';
     showHint();
   }
+  // The strip and A are there only where they act: while a stage of the player's own is
+  // played (not on the title, in a replay or once the game has closed).
+  function showButtons() {
+    const acting = buttonsShown() && running && !replaying && closedBox.hidden &&
+        game !== null && game._sgGameState() >= statePlay;
+    if (strip.hidden === !acting) return;
+    strip.hidden = launchButton.hidden = !acting;
+    showHint();
+  }
   function showHint() {
-    hintLine.hidden = launched || replaying || !closedBox.hidden;
+    hintLine.hidden = launched || replaying || !closedBox.hidden ||
+        (buttonsShown() && launchButton.hidden);
   }
 
   // --- The stylus, the strip and the A button -------------------------------------------
@@ -346,6 +268,14 @@
   // The strip steers: a finger's x, mapped across the picture's width, moves the stylus;
   // it never touches down, so nothing on the picture is pressed by it.
   const steering = new Set();
+  // Where the strip's x counts from, and how wide it maps to the picture's width: the
+  // picture's own span where the strip is under it, else the strip's.
+  let stripSpan = {left: 0, width: 1};
+  function measureStrip() {
+    const s = strip.getBoundingClientRect(), c = canvas.getBoundingClientRect();
+    stripSpan = s.top >= c.bottom - 1 ? {left: c.left, width: c.width} :
+                                        {left: s.left, width: s.width};
+  }
   function steer(event) {
     const x = Math.floor((event.clientX - stripSpan.left) * screenWidth / stripSpan.width);
     send(message.move, 0, x, stripY);
@@ -357,6 +287,7 @@
     firstGesture();
     // A game waiting for a tap plays on: the strip's finger is that tap.
     if (running && game._sgPaused() === 2) game._sgSetPaused(0);
+    if (steering.size === 0) measureStrip();
     steering.add(event.pointerId);
     try {
       strip.setPointerCapture(event.pointerId);
@@ -1174,28 +1105,28 @@
   const runCalled = (e) => (e.damaged === 'entry' ? 'the run kept as ' + String(e.id) :
                             'the run of ' + new Date(e.date).toLocaleString());
   const damagedSaid = new Set(); // the damaged entries a note has told of, this visit
-  let pausedForRuns = false;
+  // The control the list was opened from, to give the focus back to: More where it was the
+  // menu's item, which goes with the menu.
+  let runsOpener = null;
   function openRuns() {
-    if (live() && game._sgPaused() === 0 && game._sgGameState() >= statePlay) {
-      game._sgSetPaused(1);
-      pausedForRuns = true;
-      showPause();
-    }
+    const from = document.activeElement;
+    runsOpener = from && from !== document.body && !menu.contains(from) ? from : moreButton;
     runsPanel.hidden = false;
+    panelsChanged();
     showRuns();
     $('close-runs').focus({preventScroll: true});
   }
-  function closeRuns() {
+  function closeRuns(refocus = false) {
+    if (runsPanel.hidden) return;
     runsPanel.hidden = true;
-    if (pausedForRuns && live() && game._sgPaused() === 1) game._sgSetPaused(0);
-    pausedForRuns = false;
-    showPause();
+    panelsChanged();
+    if (refocus && runsOpener && runsOpener.getClientRects().length > 0) runsOpener.focus();
+    runsOpener = null;
   }
   pressed($('show-runs'), openRuns);
-  pressed($('close-runs'), closeRuns);
+  pressed($('close-runs'), (event) => closeRuns(event.detail === 0));
   runsPanel.addEventListener('keydown', (event) => {
     event.stopPropagation(); // the list's keys are the list's
-    if (event.key === 'Escape') closeRuns();
   });
   runsPanel.addEventListener('keyup', (event) => event.stopPropagation());
 
@@ -1339,7 +1270,8 @@
     $('speed').setAttribute('aria-label', 'Replay speed ' + viewerSpeeds[viewerSpeed][2]);
   }
   function showViewerInfo() {
-    const stageNow = game._sgStage();
+    // The title and the options hold the stage the save would start: no stage is played yet.
+    const stageNow = game._sgGameState() >= statePlay ? game._sgStage() : 0;
     const frame = game._sgReplayFrame(), frames = game._sgReplayFrames();
     const total = game._sgReplayTotalMs();
     const text = (stageNow ? 'Stage ' + stageNow : 'Title') + ' · score ' + game._sgScore() +
@@ -1396,7 +1328,6 @@
   function showMuted() {
     soundButton.setAttribute('aria-pressed', muted ? 'false' : 'true');
     soundButton.title = muted ? 'Sound on (M)' : 'Sound off (M)';
-    soundButton.querySelector('.label').textContent = muted ? 'Sound off' : 'Sound on';
   }
   function setMuted(now) {
     muted = now;
@@ -1438,7 +1369,7 @@
   }
   // The sounds are made in a worker, off the animation frames; where no worker can run,
   // one an animation frame by the page's module.
-  function makeSounds() {
+  function makeSounds(code) {
     let worker = null;
     const here = () => {
       if (worker) worker.terminate();
@@ -1459,6 +1390,12 @@
       event.preventDefault();
       here();
     };
+    // The module's code as the page compiled it: the worker neither fetches nor compiles it.
+    try {
+      worker.postMessage({code});
+    } catch (e) {
+      here();
+    }
   }
   function makeNextSound() {
     if (!makingHere || made >= game._sgSoundCount()) return;
@@ -1510,12 +1447,15 @@
   function openMenu() {
     menu.hidden = false;
     moreButton.setAttribute('aria-expanded', 'true');
+    panelsChanged();
   }
   function closeMenu(refocus = false) {
     if (menu.hidden) return;
     menu.hidden = true;
     moreButton.setAttribute('aria-expanded', 'false');
-    if (refocus) moreButton.focus();
+    panelsChanged();
+    // Unless the item opened the runs list, which has the focus now.
+    if (refocus && runsPanel.hidden) moreButton.focus();
   }
   moreButton.addEventListener('click', (event) => {
     if (!menu.hidden) return closeMenu(event.detail === 0);
@@ -1537,6 +1477,50 @@
   menu.addEventListener('click', (event) => {
     if (event.target.closest('a, button')) closeMenu(event.detail === 0);
   });
+
+  // --- Panels: the menu and the runs list -------------------------------------------------
+
+  // A panel over the picture pauses the stage being played, as the player cannot see it;
+  // it plays on when the last panel closes, unless the player paused or played on meanwhile.
+  let pausedForPanel = false;
+  function panelsChanged() {
+    const open = !menu.hidden || !runsPanel.hidden;
+    // The notes show over the runs list (a link copied, a run kept).
+    document.documentElement.classList.toggle('runs-open', !runsPanel.hidden);
+    if (open && !pausedForPanel && live() && game._sgPaused() === 0 &&
+        game._sgGameState() >= statePlay) {
+      game._sgSetPaused(1);
+      pausedForPanel = true;
+      showPause();
+    } else if (!open && pausedForPanel) {
+      if (live() && game._sgPaused() === 1) game._sgSetPaused(0);
+      pausedForPanel = false;
+      showPause();
+    }
+  }
+  // While a panel is open its keys come first: Escape closes it and gives the focus back to
+  // the control that opened it; Tab and Shift+Tab go round its controls and never leave it.
+  const topPanel = () => (!runsPanel.hidden ? runsPanel : !menu.hidden ? menu : null);
+  const focusable = (panel) => [...panel.querySelectorAll('a[href], button, select, input, textarea')]
+      .filter((e) => !e.disabled && e.getClientRects().length > 0);
+  window.addEventListener('keydown', (event) => {
+    const panel = topPanel();
+    if (!panel || event.ctrlKey || event.metaKey || event.altKey) return;
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      event.stopPropagation();
+      if (panel === runsPanel) closeRuns(true);
+      else closeMenu(true);
+    } else if (event.key === 'Tab') {
+      event.stopPropagation(); // not the fast-forward
+      const items = focusable(panel);
+      const at = items.indexOf(document.activeElement);
+      if (at < 0 || at === (event.shiftKey ? 0 : items.length - 1)) {
+        event.preventDefault();
+        if (items.length) items[event.shiftKey ? items.length - 1 : 0].focus();
+      }
+    }
+  }, true);
 
   function toggleFullscreen() {
     const root = document.documentElement;
@@ -1832,6 +1816,7 @@
     if ((shown & 31) === 0)
       holdScreen(buttonsShown() && !document.hidden && game._sgGameState() >= 0);
     if (result < 0) return closed();
+    showButtons();
     if (began < 5000) longest.push(performance.now() - began);
     requestAnimationFrame(animationFrame);
   }
@@ -1860,6 +1845,7 @@
     releaseLock = () => {};
     canvas.classList.add('dimmed');
     closedBox.hidden = false;
+    showButtons();
     showHint();
     $('play-again').focus({preventScroll: true});
   }
@@ -1946,8 +1932,9 @@
     if (at) {
       const [x, y, w, h] = new Int32Array(game.HEAPU8.buffer, at, 4);
       // Two picture pixels clear of the entry, one thick, on whole CSS pixels.
-      const scale = parseFloat(canvas.style.width) / screenWidth;
-      const left = parseFloat(canvas.style.left), top = parseFloat(canvas.style.top);
+      // Where the style sheet has put the picture (it places every box itself).
+      const box = canvas.getBoundingClientRect(), scale = box.width / screenWidth;
+      const left = box.left + window.scrollX, top = box.top + window.scrollY;
       const line = Math.max(1, Math.round(scale));
       place = [Math.round(left + (x - 2) * scale), Math.round(top + (y - 2) * scale),
                Math.round((w + 4) * scale), Math.round((h + 4) * scale), line].join(' ');
@@ -2053,12 +2040,15 @@
   layout();
   if (!storageWorks()) progressUnkept();
 
-  // A new version installs itself in the background; it takes over at once while nobody
-  // has played yet, else on the next visit.
+  // A new version installs itself in the background, once the page has loaded (it fetches
+  // every file again); it takes over at once while nobody has played yet, else on the next
+  // visit.
   if ('serviceWorker' in navigator) {
     const hadController = !!navigator.serviceWorker.controller;
+    const register = () => navigator.serviceWorker.register('sw.js').catch(() => {});
     try {
-      navigator.serviceWorker.register('sw.js').catch(() => {});
+      if (document.readyState === 'complete') register();
+      else window.addEventListener('load', register);
       navigator.serviceWorker.addEventListener('controllerchange', () => {
         if (!hadController) return;
         if (!inputSeen) location.reload();
@@ -2067,9 +2057,27 @@
     } catch (e) { /* a profile that refuses service workers: no offline play */ }
   }
 
-  createSmallGame({saveFileRead, saveFileWrite, note: (text) => note(text, {key: 'recording'})}).then((module) => {
+  // The module's code, fetched as index.html's preload asked and compiled as it arrives,
+  // once: the game and the sound worker share it.
+  const wasm = () => fetch('smallgame.wasm', {credentials: 'same-origin'}).then((r) => {
+    if (!r.ok) throw new Error('smallgame.wasm: ' + r.status + ' ' + r.statusText);
+    return r;
+  });
+  const code = wasm().then((r) => WebAssembly.compileStreaming(r).catch(
+      // A server that does not call it application/wasm.
+      () => wasm().then((again) => again.arrayBuffer()).then((b) => WebAssembly.compile(b))));
+  new Promise((resolve, reject) => {
+    createSmallGame({
+      saveFileRead, saveFileWrite, note: (text) => note(text, {key: 'recording'}),
+      instantiateWasm: (imports, receive) => {
+        code.then((m) => WebAssembly.instantiate(m, imports).then((instance) => receive(instance, m)))
+            .catch(reject);
+        return {};
+      },
+    }).then(resolve, reject);
+  }).then((module) => {
     game = module;
-    makeSounds();
+    code.then(makeSounds);
     // The pictures in one task, the game's start in the next: neither holds the page long.
     game._sgPrepare();
     return new Promise((resolve) => setTimeout(resolve, 0));
