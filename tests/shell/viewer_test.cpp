@@ -200,21 +200,23 @@ TEST(Viewer, SeeksAcrossNamedSnapshotsAndTheirRestores) {
 
 // The script's clock and the pumps it drives, and a state line, come back with a keyframe
 // too: the frames a pump runs hang on the clock and the last frame's tick.
+// A state line that puts back the game of another session, seeded 5, after `script`.
+std::string stateLineAfter(const std::vector<std::string>& script) {
+    MemoryPlatform platform;
+    Session other(platform, std::make_unique<MemorySaveStore>(), 5);
+    other.startUp(frontEndDevice("Test,Viewer"));
+    std::ostringstream out, err;
+    for (size_t i = 0; i < script.size(); ++i)
+        EXPECT_EQ(runScriptLine(other.runner(), script[i], static_cast<int>(i + 1), out, err), 0)
+            << script[i] << ": " << err.str();
+    Command c;
+    c.verb = Verb::state;
+    c.stateBytes = other.saveState(-1);
+    return formatCommand(c);
+}
+
 TEST(Viewer, SeeksThroughPumpsAndStateLines) {
-    std::string state;
-    {
-        MemoryPlatform platform;
-        Session other(platform, std::make_unique<MemorySaveStore>(), 5);
-        other.startUp(frontEndDevice("Test,Viewer"));
-        std::ostringstream out, err;
-        ASSERT_EQ(runScriptLine(other.runner(), "frame 40", 1, out, err), 0);
-        ASSERT_EQ(runScriptLine(other.runner(), "tap 121 231", 2, out, err), 0);
-        ASSERT_EQ(runScriptLine(other.runner(), "frame 300", 3, out, err), 0);
-        Command c;
-        c.verb = Verb::state;
-        c.stateBytes = other.saveState(-1);
-        state = formatCommand(c);
-    }
+    const std::string state = stateLineAfter({"frame 40", "tap 121 231", "frame 300"});
     std::string text = "# smallgame recording 1\nseed 3\nframe\ntap 121 231\n";
     // Left held and let go about every frame: where the paddle goes hangs on which frames come
     // between.
@@ -347,6 +349,91 @@ TEST(Viewer, TakingOverRecordsTheOldInputUpToTheFrameAndPlaysOn) {
         const SimOutcome o = runSim("--check " + file);
         EXPECT_EQ(o.status, 0) << o.output << recording.substr(0, 400);
         EXPECT_EQ(takenAt, wholeGameHashes()[c.frame - 1]);
+    }
+}
+
+// Whatever the player did in the viewer, the recording the session keeps replays, in the
+// simulator, to the last frame shown: watched with seeks either way and closed, or taken over
+// after lines the new run cannot do without, or from a run whose name would break the note
+// that names it.
+TEST(Viewer, ItsRecordingReplaysToTheLastFrameShown) {
+    // START from the title: the ball waits for Up.
+    const std::string start = "# smallgame recording 1\nseed 3\nframe\ntap 120 214\nframe 30\n";
+    struct Case {
+        const char* how;
+        std::string text, name;
+        std::vector<uint64_t> seeks; // then 30 frames at the pace
+        bool takenOver;
+        const char* note; // the line naming the run taken over
+    };
+    const Case cases[] = {
+        {"watched with seeks either way, not taken over",
+         fileBytes(wholeGame),
+         "easy-whole-game.sim",
+         {9000, 1200, 4000},
+         false,
+         nullptr},
+        {"watched to a seek back and closed there",
+         fileBytes(wholeGame),
+         "easy-whole-game.sim",
+         {700, 300},
+         false,
+         nullptr},
+        // From frame 32 on another game, its ball long in play: the new run has it only from
+        // the line.
+        {"taken over after a state line",
+         start + stateLineAfter({"frame", "tap 120 214", "frame 30", "keydown 38", "frame 300"}) +
+             "\nframe 400\n",
+         "carried.sim",
+         {300},
+         true,
+         "# from carried.sim"},
+        // The restore after frame 331 needs the snapshot taken after frame 131.
+        {"taken over after a named snapshot's restore",
+         start + "keydown 38\nframe 100\nsnapshot a\nframe 200\nrestore a\nframe 400\n",
+         "restored.sim",
+         {700, 500},
+         true,
+         "# from restored.sim"},
+        // A name is outside input: left whole, it would put a line of its own into the run.
+        {"taken over from a run whose name holds a line break",
+         fileBytes(wholeGame),
+         "old.sim\nframe 5",
+         {2000},
+         true,
+         "# from old.sim?frame 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Viewer v(loadReplay(c.text, c.name), true);
+        for (const uint64_t frame : c.seeks) ASSERT_TRUE(v.session->seekTo(frame)) << frame;
+        v.playOn(30);
+        ASSERT_TRUE(v.session->replaying());
+        if (c.takenOver) {
+            ASSERT_TRUE(v.session->takeOver());
+            Message tap;
+            tap.kind = MessageKind::StylusDown;
+            tap.x = 40;
+            tap.y = 300;
+            v.platform.queue.push_back(tap);
+            for (int i = 0; i < 200; ++i) v.session->step(v.platform.clock += 20);
+        }
+        ASSERT_TRUE(v.session->finishRecording());
+        const std::string recording = v.recording.str();
+        if (c.note != nullptr)
+            EXPECT_NE(recording.find("\n" + std::string(c.note) + "\n"), std::string::npos)
+                << recording.substr(0, 400);
+        else
+            EXPECT_EQ(recording.find("# from"), std::string::npos);
+
+        TempFolder folder;
+        const std::string file = folder.file("kept.sim");
+        std::ofstream(file, std::ios::binary) << recording;
+        const SimOutcome o = runSim("--check " + file);
+        EXPECT_EQ(o.status, 0) << o.output << recording.substr(0, 400);
+        EXPECT_NE(o.output.find(": ok, " + std::to_string(v.session->framesShown()) + " frames"),
+                  std::string::npos)
+            << o.output;
     }
 }
 

@@ -129,6 +129,14 @@ TEST(VerifyMode, CountsWhatHelpedAndSaysWhyARunDoesNotHold) {
          withAfterHeader("hash\ndump lives\n"),
          0,
          {"\"verdict\":\"matches\"", "\"straight\":true"}},
+        // Each restore of a named snapshot is a load, as a state line is.
+        {"a named snapshot restored twice",
+         recording(folder,
+                   "frame\ntap 120 214\nframe 30\nkeydown 38\nframe 100\nsnapshot a\nframe 100\n"
+                   "restore a\nframe 50\nrestore a\nframe 10\n",
+                   3),
+         0,
+         {"\"verdict\":\"matches\",\"frames\":291", "\"stateLoads\":2,", "\"straight\":false"}},
         {"rewinds and re-records",
          straight + "# rerecords 2\n# rewinds 5\n",
          0,
