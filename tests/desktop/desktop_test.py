@@ -457,11 +457,11 @@ def case_window(root):
               % xdotool(replay.home, "getwindowname", window))
         check(replay.stop() == 0, "that replay ends cleanly: " + replay.err())
 
-        # A replay that would run for months: Escape takes it over where it is. Until the
+        # A replay that would run for a day: Escape takes it over where it is. Until the
         # first launch the title says how to launch.
         endless = home.path("endless.rec")
         with open(endless, "w") as f:
-            f.write("# smallgame recording 1\nseed 7\nframe 999999999\n")
+            f.write("# smallgame recording 1\nseed 7\nframe 9999999\n")
         replay = Game(Home(home.path("taker"), x.display), "--replay", endless, "--scale", "1")
         window = replay.window()
         wait_for(lambda: xdotool(replay.home, "getwindowname", window)
