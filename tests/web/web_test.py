@@ -1126,8 +1126,9 @@ def case_address(server):
                               ('#replay=%23%20smallgame%20recording%201%0Aframe%20999999999%0A',
                                'more than 10 million frames'),
                               # A link of 12 KB that unpacks to 1.6 million hash lines: refused as
-                              # it is read, not run for minutes.
-                              (python_link('', '# smallgame recording 1\nseed 1\n' +
+                              # it is read, not run for minutes. (A query of its own, so that the
+                              # page loads anew rather than only its fragment changing.)
+                              (python_link('?flood', '# smallgame recording 1\nseed 1\n' +
                                            'hash\n' * 1600000),
                                "line 416669: it asks for more than 10 million frames' worth")]:
             driver.get(server.url + address)
