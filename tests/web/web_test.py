@@ -2397,7 +2397,7 @@ def case_smaller(server):
         # stage is set up); no A, no strip; Take over and
         # the rest on one line each.
         drop_recording(driver, 'return [arguments[1]]', 'quit-countdown.sim', golden)
-        note_starting(driver, 'Replaying quit-countdown.sim')
+        note_starting(driver, 'Replaying the recording quit-countdown.sim')
         driver.execute_script('document.getElementById("pause").click()')
         wait_for('the pause', lambda: paused(driver) == 1)
         wait_for('the replay\'s length', lambda: int(driver.find_element(
