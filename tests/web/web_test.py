@@ -1717,16 +1717,40 @@ def case_games(server):
         check(kept is True, 'the run was not kept: %r' % kept)
         runs = summed_runs(driver, 1)
         check(runs[0]['summary'] == native, 'the page sums the run up as %r' % runs[0])
+        # A summary an earlier page kept, without the games: no damage, summed up again.
+        done = driver.execute_async_script('''
+            const [id, done] = arguments;
+            const open = indexedDB.open('smallgame', 2);
+            open.onerror = () => done('error: ' + open.error);
+            open.onsuccess = () => {
+              const db = open.result, t = db.transaction('run-index', 'readwrite');
+              const index = t.objectStore('run-index'), get = index.get(id);
+              get.onsuccess = () => {
+                delete get.result.summary.games;
+                index.put(get.result, id);
+              };
+              t.oncomplete = () => { db.close(); done('ok'); };
+              t.onerror = () => done('error: ' + t.error);
+            };''', runs[0]['id'])
+        check(done == 'ok', done)
+        driver.get(server.url)
+        wait_for('the page again', lambda: frames(driver) > 2)
         open_runs(driver)
+        wait_for('the games summed up again', lambda: page_runs(driver)[0]['summary'] == native)
+        check(not any('damaged' in n for n in driver.execute_script('return smallgame.noted()')),
+              'an earlier summary is called damaged')
+        item = wait_for('the list redrawn', lambda: (lambda i: i if i.find_elements(
+            'css selector', 'li.game') else None)(
+                driver.find_element('css selector', '#runs-list li.run')))
+        time.sleep(0.5)  # the list is drawn once more as the summary is written
         item = driver.find_element('css selector', '#runs-list li.run')
         rows = item.find_elements('css selector', 'li.game')
         check(item.find_element('css selector', '.what').text.startswith('2 games · ') and
               len(rows) == 2, 'the run: %r' % item.text)
-        for row, want in zip(rows, [r'no preset chosen · stage 1 · score 10 · 0:04 · quit'
-                                    r' · best: no preset chosen furthest, no preset chosen '
-                                    r'highest score',
-                                    r'easy · stage 1 · score 30 · 0:08 · unfinished · best: '
-                                    r'easy furthest, easy highest score']):
+        for row, want in zip(rows, ['no preset chosen · stage 1 · score 10 · 0:04 · quit · best: '
+                                    'furthest, highest score',
+                                    'easy · stage 1 · score 30 · 0:08 · unfinished · best: '
+                                    'furthest, highest score']):
             line = row.find_element('css selector', 'p').text
             check(line == want, 'a game says %r, not %r' % (line, want))
         check('default' not in item.text, item.text)

@@ -1223,13 +1223,14 @@
       list.textContent = '';
       bests.textContent = '';
       const found = personalBests(entries);
-      const marks = new Map(); // by run and game: 'ID GAME'
+      // What each game is best at, by run and game ('ID GAME'): its line names its preset.
+      const marks = new Map();
       for (const b of found) {
         const p = document.createElement('p');
         const what = [];
         const mark = (best, words) => {
           const key = best.entry.id + ' ' + best.at;
-          marks.set(key, (marks.get(key) || []).concat(b.category + ' ' + words));
+          marks.set(key, (marks.get(key) || []).concat(words));
         };
         if (b.furthest) {
           what.push('furthest stage ' + b.furthest.game.highestStage);
@@ -1315,7 +1316,10 @@
         const actions = document.createElement('div');
         actions.className = 'actions';
         const button = (label, action) => actions.append(makeButton(label, action));
-        button('Watch', watch(games.length ? games[0].beginFrame : 0));
+        // One game: watched from its beginning; several: the whole run, each game above.
+        button(games.length > 1 ? 'Watch all' : 'Watch',
+               watch(games.length === 1 ? games[0].beginFrame : 0));
+        actions.lastChild.dataset.action = 'watch';
         button('Share', () => runText(e.id).then((text) => typeof text === 'string' &&
                                                              shareRun(text)));
         const save = document.createElement('a');
