@@ -304,8 +304,8 @@ TEST(RunsKept, TheListingShowsEachGameOfARunAndItsBests) {
                                  "tap 25 255\nframe 5\ntap 70 160\nframe 20\ntap 89 226\nframe\n"
                                  "tap 106 90\nframe\ntap 190 250\nframe 3\ntap 120 214\nframe 30\n"
                                  "keydown 38\nframe 300\n";
-    const std::string hard = keepSession(folder, {{}, golden("hard-game-over.sim")});
-    const std::string mixed = keepSession(folder, {twoGames, {}, 3});
+    keepSession(folder, {{}, golden("hard-game-over.sim")});
+    keepSession(folder, {twoGames, {}, 3});
     const std::vector<RunEntry> runs = folder.survey();
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].presets, "default+easy");
@@ -348,8 +348,6 @@ TEST(RunsKept, TheListingShowsEachGameOfARunAndItsBests) {
     EXPECT_NE(listing.find("  no preset chosen: furthest stage 1"), std::string::npos) << listing;
     EXPECT_NE(listing.find("  easy: furthest stage 1"), std::string::npos) << listing;
     EXPECT_FALSE(bests[0].fastestEnding);
-    (void)hard;
-    (void)mixed;
 }
 
 // What the index says of a run is believed only of the file's very bytes and of the line as
