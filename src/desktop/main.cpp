@@ -225,6 +225,8 @@ int main(int argc, char** argv) {
             std::printf("The game is yours from here.\n");
             std::fflush(stdout);
         });
+        // A game of a run opens where it began (smallgame --runs says where).
+        if (options.fromFrame > 0) session.seekTo(static_cast<uint64_t>(options.fromFrame));
         // Escape, or T, takes a replay over at the frame it has reached; the viewer's keys
         // pause, change the pace and seek.
         platform.onEscape = [&timeTools] { return timeTools.takeOver(); };

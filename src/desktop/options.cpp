@@ -19,6 +19,8 @@ const char* const desktopUsage =
     "                         $XDG_DATA_HOME/smallgame, or ~/.local/share/smallgame)\n"
     "  --record FILE          write this session as a script smallgame-sim can replay\n"
     "  --replay FILE          play a recording back in the window (live input is ignored)\n"
+    "  --from-frame N         open the replay at its frame N (--runs says where each game\n"
+    "                         of a run begins)\n"
     "  --max-fps N            run at most N frames a second (default 125, which only the\n"
     "                         Hard preset reaches; 0 lifts the cap)\n"
     "  --seed N               seed of the random source (default: picked from the clock)\n"
@@ -65,11 +67,15 @@ bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& opti
                      {"--help", "-h", "--version", "--fullscreen", "--print-hash-at-exit", "--mute",
                       "--sound", "--verbose", "--no-resume", "--no-runs", "--runs"},
                      {"--scale", "--save-dir", "--record", "--replay", "--max-fps", "--seed",
-                      "--quit-after-frames", "--volume", "--stage", "--level", "--rewind-seconds",
-                      "--share", "--share-base"});
+                      "--quit-after-frames", "--from-frame", "--volume", "--stage", "--level",
+                      "--rewind-seconds", "--share", "--share-base"});
     for (;;) {
         const CommandLine::Item item = line.next();
         if (item == CommandLine::Item::end) {
+            if (options.fromFrame != 0 && options.replayPath.empty()) {
+                error = "--from-frame goes with --replay";
+                return false;
+            }
             if (!options.shareBase.empty() && options.sharePath.empty()) {
                 error = "--share-base goes with --share";
                 return false;
@@ -149,6 +155,11 @@ bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& opti
                 return false;
             }
             options.seed = seed;
+        } else if (arg == "--from-frame") {
+            if (!readWholeNumber(value, options.fromFrame) || options.fromFrame < 0) {
+                error = line.badValue("a whole number of frames");
+                return false;
+            }
         } else if (arg == "--quit-after-frames") {
             if (!readWholeNumber(value, options.quitAfterFrames) || options.quitAfterFrames < 1) {
                 error = line.badValue("a whole number of at least 1");

@@ -13,6 +13,7 @@ struct DesktopOptions {
     std::string saveDir;    // empty: the user's data folder
     std::string recordPath; // empty: no recording
     std::string replayPath; // empty: live play
+    int64_t fromFrame = 0;  // --from-frame: the replay's frame it opens at
     int maxFps = -1;        // -1: the shell's default cap; 0: no bound beyond the game's pacing
     std::optional<uint32_t> seed;
     int64_t quitAfterFrames = 0; // 0: run until closed

@@ -24,7 +24,10 @@ namespace {
 constexpr std::string_view verdicts[] = {"matches",       "differs", "cut",
                                          "no-final-hash", "stopped", "malformed"};
 constexpr std::string_view presetNames[] = {"default", "easy", "normal", "hard", "custom"};
-constexpr size_t runFieldCount = 13;
+constexpr std::string_view gameEnds[] = {"game-over", "ending", "quit", "unfinished"};
+constexpr size_t runFieldCount = 14;
+// The most games a line is read for: more than a day of play.
+constexpr size_t runGameLimit = 10'000;
 // The most runs an index is read for: far more than are ever kept.
 constexpr size_t runIndexLineLimit = 10'000;
 // A run file longer than this is not read (a day of play writes a few megabytes).
@@ -62,6 +65,53 @@ bool knownPresets(std::string_view presets) {
     }
 }
 
+// GAME,GAME,... as gamesField writes it, or '-'.
+bool readGames(std::string_view text, std::vector<GameEntry>& games) {
+    games.clear();
+    if (text == "-") return true;
+    constexpr uint64_t most = uint64_t{1} << 62;
+    while (games.size() < runGameLimit) {
+        const size_t comma = text.find(',');
+        std::string_view one = text.substr(0, comma);
+        std::string_view parts[8];
+        size_t n = 0;
+        for (; n < 8; ++n) {
+            const size_t colon = one.find(':');
+            parts[n] = one.substr(0, colon);
+            if (colon == one.npos) break;
+            one.remove_prefix(colon + 1);
+        }
+        if (n != 7) return false; // eight parts, no more and no fewer
+        GameEntry g;
+        const auto end = std::find(std::begin(gameEnds), std::end(gameEnds), parts[7]);
+        if (!readNumber(parts[0], g.beginFrame, most) || !readNumber(parts[1], g.endFrame, most) ||
+            g.endFrame < g.beginFrame || parts[2].find('+') != parts[2].npos ||
+            !knownPresets(parts[2]) || parts[2] == "-" || !readNumber(parts[3], g.firstStage, 10) ||
+            !readNumber(parts[4], g.highestStage, 10) || g.highestStage < g.firstStage ||
+            !readNumber(parts[5], g.finalScore, 9999) ||
+            !readNumber(parts[6], g.playTimeMs, most) || end == std::end(gameEnds))
+            return false;
+        g.preset = parts[2];
+        g.end = *end;
+        games.push_back(std::move(g));
+        if (comma == text.npos) return true;
+        text.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+std::string gamesField(const std::vector<GameEntry>& games) {
+    if (games.empty()) return "-";
+    std::string text;
+    for (const GameEntry& g : games) {
+        if (!text.empty()) text += ",";
+        text += std::to_string(g.beginFrame) + ":" + std::to_string(g.endFrame) + ":" + g.preset +
+                ":" + std::to_string(g.firstStage) + ":" + std::to_string(g.highestStage) + ":" +
+                std::to_string(g.finalScore) + ":" + std::to_string(g.playTimeMs) + ":" + g.end;
+    }
+    return text;
+}
+
 std::optional<RunEntry> readLine(std::string_view line) {
     std::string_view fields[runFieldCount];
     size_t n = 0;
@@ -86,7 +136,7 @@ std::optional<RunEntry> readLine(std::string_view line) {
         !readNumber(fields[6], e.highestStage, 10) ||
         !readNumber(fields[7], e.stagesCleared, most) || !readNumber(fields[8], e.endings, most) ||
         !readNumber(fields[9], e.finalScore, 9999) || !readNumber(fields[10], e.bestScore, 9999) ||
-        !readHash(fields[12], e.hash))
+        !readGames(fields[12], e.games) || !readHash(fields[13], e.hash))
         return std::nullopt;
     if (fields[11] != "straight" && fields[11] != "helped") return std::nullopt;
     e.straight = fields[11] == "straight";
@@ -156,7 +206,8 @@ std::string runLineFields(const RunEntry& e) {
            std::to_string(e.frames) + " " + std::to_string(e.playTimeMs) + " " + e.presets + " " +
            std::to_string(e.highestStage) + " " + std::to_string(e.stagesCleared) + " " +
            std::to_string(e.endings) + " " + std::to_string(e.finalScore) + " " +
-           std::to_string(e.bestScore) + (e.straight ? " straight" : " helped");
+           std::to_string(e.bestScore) + (e.straight ? " straight " : " helped ") +
+           gamesField(e.games);
 }
 
 uint64_t runLineHash(const RunEntry& e, std::string_view recording) {
@@ -207,28 +258,52 @@ RunEntry summariseRun(std::string name, std::string_view recording) {
     e.endings = report.endings;
     e.finalScore = report.finalScore;
     e.bestScore = report.bestScore;
+    for (const RunGame& played : report.games) {
+        GameEntry& g = e.games.emplace_back();
+        g.beginFrame = played.beginFrame;
+        g.endFrame = played.endFrame;
+        g.preset = played.preset;
+        g.firstStage = played.firstStage;
+        g.highestStage = played.highestStage;
+        g.finalScore = played.finalScore;
+        g.playTimeMs = played.playTimeMs;
+        g.end = played.end == "game over" ? "game-over" : std::string(played.end);
+    }
     // As the report's line says: a malformed recording is no straight run.
     e.straight = report.verdict != "malformed" && !report.helps.any();
     e.hash = runLineHash(e, recording);
     return e;
 }
 
+std::string presetShown(std::string_view preset) {
+    return preset == "default" ? "no preset chosen" : std::string(preset);
+}
+
 std::vector<RunBests> personalBests(const std::vector<RunEntry>& runs) {
     std::map<std::string, RunBests> bests;
-    // Oldest first, so that a tie stays with the run that got there first.
+    const auto game = [&runs](const GameAt& at) -> const GameEntry& {
+        return runs[at.run].games[at.game];
+    };
+    // Oldest first, so that a tie stays with the game that got there first.
     for (size_t k = runs.size(); k-- > 0;) {
         const RunEntry& r = runs[k];
-        if (r.verdict != "matches" || r.presets == "-" || r.presets.find('+') != r.presets.npos)
-            continue;
-        const std::string category = r.presets + (r.straight ? "" : ", helped");
-        RunBests& b = bests[category];
-        b.category = category;
-        if (r.highestStage > 0 && (!b.furthest || r.highestStage > runs[*b.furthest].highestStage))
-            b.furthest = k;
-        if (r.bestScore > 0 && (!b.highestScore || r.bestScore > runs[*b.highestScore].bestScore))
-            b.highestScore = k;
-        if (r.endings > 0 && (!b.fastestEnding || r.playTimeMs < runs[*b.fastestEnding].playTimeMs))
-            b.fastestEnding = k;
+        if (r.verdict != "matches") continue;
+        for (size_t i = 0; i < r.games.size(); ++i) {
+            const GameEntry& g = r.games[i];
+            const GameAt at{k, i};
+            const std::string category = presetShown(g.preset) + (r.straight ? "" : ", helped");
+            RunBests& b = bests[category];
+            b.category = category;
+            if (g.highestStage > 0 &&
+                (!b.furthest || g.highestStage > game(*b.furthest).highestStage))
+                b.furthest = at;
+            if (g.finalScore > 0 &&
+                (!b.highestScore || g.finalScore > game(*b.highestScore).finalScore))
+                b.highestScore = at;
+            if (g.end == "ending" && g.firstStage == 1 &&
+                (!b.fastestEnding || g.playTimeMs < game(*b.fastestEnding).playTimeMs))
+                b.fastestEnding = at;
+        }
     }
     std::vector<RunBests> list;
     for (auto& [category, b] : bests) list.push_back(b);
@@ -275,8 +350,8 @@ std::vector<RunEntry> RunsFolder::prune(std::vector<RunEntry> runs) {
     std::vector<bool> keep(runs.size(), false);
     for (size_t k = 0; k < runs.size() && k < keptRunCount; ++k) keep[k] = true;
     for (const RunBests& b : personalBests(runs))
-        for (const std::optional<size_t>& k : {b.furthest, b.highestScore, b.fastestEnding})
-            if (k) keep[*k] = true;
+        for (const std::optional<GameAt>& at : {b.furthest, b.highestScore, b.fastestEnding})
+            if (at) keep[at->run] = true;
     std::vector<RunEntry> kept;
     for (size_t k = 0; k < runs.size(); ++k) {
         std::error_code ec;
@@ -345,40 +420,84 @@ std::string minutesAndSeconds(uint64_t ms) {
     return text;
 }
 
+namespace {
+
+// How a game ended, as the listing says it.
+std::string gameHow(const GameEntry& g) {
+    std::string how = g.end == "game-over" ? "game over" : g.end;
+    if (g.firstStage > 1) how += ", from stage " + std::to_string(g.firstStage);
+    return how;
+}
+
+} // namespace
+
 std::string runsListing(const RunsFolder& folder, const std::vector<RunEntry>& runs) {
     if (runs.empty()) return "No runs kept yet in " + folder.folder() + ".\n";
-    std::string text;
-    char line[512];
+    // The columns are as wide as their widest entry.
+    size_t presetWidth = std::string_view("preset").size(), howWidth = 0, runWidth = 0,
+           frameWidth = 0;
     for (const RunEntry& r : runs) {
-        std::string how = r.straight ? "straight" : "helped";
-        if (r.verdict != "matches") how += " (" + r.verdict + ")";
-        std::snprintf(line, sizeof line, "%s  %-7s  stage %2d  score %4d  %6s  %-22s  ",
-                      runDate(r.name).c_str(), r.presets.c_str(), r.highestStage, r.bestScore,
-                      minutesAndSeconds(r.playTimeMs).c_str(), how.c_str());
-        text += line + folder.path(r.name) + "\n";
+        std::string run = r.straight ? "straight" : "helped";
+        if (r.verdict != "matches") run += " (" + r.verdict + ")";
+        runWidth = std::max(runWidth, run.size());
+        howWidth = std::max(howWidth, std::string_view("no game").size());
+        for (const GameEntry& g : r.games) {
+            presetWidth = std::max(presetWidth, presetShown(g.preset).size());
+            howWidth = std::max(howWidth, gameHow(g).size());
+            frameWidth = std::max(frameWidth, 6 + std::to_string(g.beginFrame).size());
+        }
     }
+    const auto column = [](std::string text, size_t width) {
+        text.resize(std::max(text.size(), width), ' ');
+        return text;
+    };
+    std::string text;
+    char numbers[96];
+    for (const RunEntry& r : runs) {
+        std::string run = r.straight ? "straight" : "helped";
+        if (r.verdict != "matches") run += " (" + r.verdict + ")";
+        const std::string date = runDate(r.name), path = folder.path(r.name);
+        if (r.games.empty()) {
+            std::snprintf(numbers, sizeof numbers, "%8s  %10s  %6s", "", "", "");
+            text += date + "  " + column("-", presetWidth) + "  " + numbers + "  " +
+                    column("no game", howWidth) + "  " + column(run, runWidth) + "  " +
+                    column("", frameWidth) + "  " + path + "\n";
+            continue;
+        }
+        for (const GameEntry& g : r.games) {
+            std::snprintf(numbers, sizeof numbers, "stage %2d  score %4d  %6s", g.highestStage,
+                          g.finalScore, minutesAndSeconds(g.playTimeMs).c_str());
+            text += date + "  " + column(presetShown(g.preset), presetWidth) + "  " + numbers +
+                    "  " + column(gameHow(g), howWidth) + "  " + column(run, runWidth) + "  " +
+                    column("frame " + std::to_string(g.beginFrame), frameWidth) + "  " + path +
+                    "\n";
+        }
+    }
+    text += "A game is watched from where it began with smallgame --replay FILE --from-frame N.\n";
     const std::vector<RunBests> bests = personalBests(runs);
-    text += bests.empty() ? "No personal bests yet (a run that replays whole sets them).\n"
-                          : "Personal bests:\n";
+    text += bests.empty()
+                ? "No personal bests yet (a game in a run that replays whole sets them).\n"
+                : "Personal bests:\n";
+    const auto game = [&runs](const GameAt& at) -> const GameEntry& {
+        return runs[at.run].games[at.game];
+    };
+    const auto when = [&runs](const GameAt& at) { return " (" + runDate(runs[at.run].name) + ")"; };
     for (const RunBests& b : bests) {
         text += "  " + b.category + ":";
         const char* sep = " ";
         if (b.furthest) {
             text += sep + std::string("furthest stage ") +
-                    std::to_string(runs[*b.furthest].highestStage) + " (" +
-                    runDate(runs[*b.furthest].name) + ")";
+                    std::to_string(game(*b.furthest).highestStage) + when(*b.furthest);
             sep = ", ";
         }
         if (b.highestScore) {
             text += sep + std::string("highest score ") +
-                    std::to_string(runs[*b.highestScore].bestScore) + " (" +
-                    runDate(runs[*b.highestScore].name) + ")";
+                    std::to_string(game(*b.highestScore).finalScore) + when(*b.highestScore);
             sep = ", ";
         }
         if (b.fastestEnding)
             text += sep + std::string("fastest ending ") +
-                    minutesAndSeconds(runs[*b.fastestEnding].playTimeMs) + " (" +
-                    runDate(runs[*b.fastestEnding].name) + ")";
+                    minutesAndSeconds(game(*b.fastestEnding).playTimeMs) + when(*b.fastestEnding);
         text += "\n";
     }
     return text;

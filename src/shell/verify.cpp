@@ -29,6 +29,19 @@ std::string_view presetInForce(const State& s) {
     return "custom";
 }
 
+// A game is under way while a stage is set up or played; the credits are its end.
+bool inAGame(int32_t code) {
+    return code == statePlay || isSetupCode(code);
+}
+
+// The stage a game comes into in this frame: the one being set up, or the one played when the
+// run came in mid-stage (a state loaded, or play resumed).
+int stageComingIn(int32_t stateBefore, const State& s) {
+    if (isSetupCode(stateBefore)) return stageOfSetupCode(stateBefore);
+    if (isSetupCode(s.gameState)) return stageOfSetupCode(s.gameState);
+    return isSetupCode(s.currentStage) ? stageOfSetupCode(s.currentStage) : 0;
+}
+
 std::string_view verdictName(ReplayEnd end) {
     switch (end) {
     case ReplayEnd::stopped:
@@ -99,8 +112,12 @@ RunReport verifyRun(Session& sim, std::string_view text) {
     ScriptRunner& runner = sim.runner();
     const auto simBefore = runner.beforeFrame;
     const auto simAfter = runner.afterFrame;
+    uint64_t msBeforeFrame = 0;
+    bool inGame = false;       // the last of report.games is under way
+    bool presetPlayed = false; // ... and has had a frame of play
     runner.beforeFrame = [&] {
         if (simBefore) simBefore();
+        msBeforeFrame = report.playTimeMs;
         report.playTimeMs += frameGap(sim.game().state.frameInterval, defaultMinFrameGap);
     };
     runner.afterFrame = [&](int32_t stateBefore, int32_t launchedBefore) {
@@ -118,11 +135,42 @@ RunReport verifyRun(Session& sim, std::string_view text) {
                 report.presets.end())
                 report.presets.push_back(preset);
         }
+        // A game begins as a stage is set up (START, Continue, a practice) or as play is come
+        // into (a state loaded); it takes the preset its first frame of play met.
+        if (!inGame && (inAGame(stateBefore) || isSetupCode(s.gameState))) {
+            RunGame& g = report.games.emplace_back();
+            g.beginFrame = sim.framesShown() - 1;
+            g.firstStage = g.highestStage = stageComingIn(stateBefore, s);
+            g.preset = presetInForce(s);
+            g.playTimeMs = 0;
+            inGame = true;
+            presetPlayed = false;
+        }
+        if (inGame) {
+            RunGame& g = report.games.back();
+            g.playTimeMs += report.playTimeMs - msBeforeFrame;
+            if (isSetupCode(stateBefore))
+                g.highestStage = std::max(g.highestStage, stageOfSetupCode(stateBefore));
+            if (stateBefore == statePlay && !presetPlayed) {
+                g.preset = presetInForce(s);
+                presetPlayed = true;
+            }
+        }
         // The title clears the score, and so does the frame in which a game is lost: the
         // score a game ended with is the last one seen outside the menus.
         if (s.gameState == statePlay || s.gameState == stateEnding || isSetupCode(s.gameState)) {
             report.finalScore = scoreShown(s);
             report.bestScore = std::max(report.bestScore, report.finalScore);
+            if (inGame) report.games.back().finalScore = report.finalScore;
+        }
+        if (inGame) {
+            RunGame& g = report.games.back();
+            g.endFrame = sim.framesShown();
+            g.end = game.events.has(Event::gameOver) ? "game over"
+                    : game.events.has(Event::ending) ? "ending"
+                    : !inAGame(s.gameState)          ? "quit"
+                                                     : "unfinished";
+            inGame = g.end == "unfinished";
         }
     };
 
@@ -181,6 +229,20 @@ std::string runReportJson(const RunReport& r) {
     // What a malformed recording would have done is not known: it is no straight run.
     const bool straight = r.verdict != "malformed" && !h.any();
     json += straight ? ",\"straight\":true" : ",\"straight\":false";
+    json += ",\"games\":[";
+    for (size_t i = 0; i < r.games.size(); ++i) {
+        const RunGame& g = r.games[i];
+        json += i ? ",{" : "{";
+        json += "\"beginFrame\":" + std::to_string(g.beginFrame);
+        number("endFrame", g.endFrame);
+        json += ",\"preset\":" + jsonString(g.preset);
+        number("firstStage", static_cast<uint64_t>(g.firstStage));
+        number("highestStage", static_cast<uint64_t>(g.highestStage));
+        number("finalScore", static_cast<uint64_t>(g.finalScore));
+        number("playTimeMs", g.playTimeMs);
+        json += ",\"end\":" + jsonString(g.end) + "}";
+    }
+    json += "]";
     return json + "}";
 }
 

@@ -28,6 +28,22 @@ struct RunHelps {
     }
 };
 
+// One game of a run: from START, Continue or a practice stage set up, to the game lost, the
+// ending, or the title again (the quit dialog's YES, or a countdown run out). Its frames are
+// the replay's: `beginFrame` frames ran before its first one (a viewer sought there shows the
+// moment before it began), `endFrame` frames had run when it ended.
+struct RunGame {
+    uint64_t beginFrame = 0;
+    uint64_t endFrame = 0;
+    std::string_view preset; // as the run's presets name them, in force as it was played
+    int firstStage = 0;      // 1 for START, the saved stage for Continue
+    int highestStage = 0;
+    int finalScore = 0;
+    uint64_t playTimeMs = 0; // its frames, as the run's play time counts them
+    // "game over", "ending", "quit", or "unfinished" when the recording stops in it.
+    std::string_view end = "unfinished";
+};
+
 // A recorded run, replayed.
 struct RunReport {
     // "matches", "differs", "cut", "no-final-hash", "stopped" or "malformed".
@@ -46,6 +62,7 @@ struct RunReport {
     int finalScore = 0; // the score the last game ended with
     int bestScore = 0;
     uint64_t ballsLost = 0;
+    std::vector<RunGame> games; // in the order played
     RunHelps helps;
     int status = 2; // the exit status, as --check gives it
 };

@@ -286,6 +286,8 @@ def case_options(root):
         (["--volume", "101"], "--volume"), (["--volume", "-1"], "--volume"),
         (["--volume"], "--volume"), (["--mute=yes"], "--mute"),
         (["--share-base", "http://x/"], "--share-base goes with --share"),
+        (["--from-frame", "5"], "--from-frame goes with --replay"),
+        (["--from-frame", "-1"], "--from-frame"), (["--from-frame", "x"], "--from-frame"),
         (["--share", ""], "--share"), (["--runs=yes"], "--runs"),
         (["--share", home.path("missing.rec")], "missing.rec"),
         (["--share", bad_recording], "line 4"),
@@ -1034,6 +1036,16 @@ def case_viewer(root):
               "the old run's input up to frame %d begins the recording: %s" % (frame, text[:600]))
         code, said = recording_check(recording)
         check(code == 0, "the recording replays to its last frame: " + said)
+
+        # --from-frame opens the replay where a game of the run begins, as --runs says: the
+        # new game after the ending begins at frame 14320.
+        game = Game(home, "--scale", "1", "--replay", golden, "--from-frame", "14320")
+        w = game.window()
+        wait_for(lambda: title().startswith(" SmallGame replay: frame "), "the replay's title")
+        shown = re.match(r" SmallGame replay: frame (\d+) of 15500", title())
+        check(shown is not None and 14320 <= int(shown.group(1)) < 14320 + 200,
+              "the replay opens at frame 14320: " + title())
+        check(game.stop() == 0, "a clean end: " + game.err())
 
 
 def audio_onsets(path, rate, channels):

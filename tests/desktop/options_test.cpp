@@ -14,7 +14,7 @@ namespace {
 auto fields(const DesktopOptions& o) {
     return std::tie(o.scale, o.fullscreen, o.saveDir, o.recordPath, o.replayPath, o.maxFps, o.seed,
                     o.quitAfterFrames, o.printHashAtExit, o.sound, o.volume, o.verbose, o.keepRuns,
-                    o.listRuns, o.sharePath, o.shareBase);
+                    o.listRuns, o.sharePath, o.shareBase, o.fromFrame);
 }
 
 TEST(DesktopOptions, AValueFollowsItsNameAfterASpaceOrAnEqualsSign) {
@@ -41,6 +41,8 @@ TEST(DesktopOptions, AValueFollowsItsNameAfterASpaceOrAnEqualsSign) {
              o.saveDir = "/a=b", o.recordPath = "x.rec", o.replayPath = "y=z.rec",
              o.fullscreen = true;
          }},
+        {{"--replay=r.sim", "--from-frame", "1234"},
+         [](O& o) { o.replayPath = "r.sim", o.fromFrame = 1234; }},
         {{"--no-runs", "--runs"}, [](O& o) { o.keepRuns = false, o.listRuns = true; }},
         {{"--share", "a.sim", "--share-base=https://x.org/#y"},
          [](O& o) { o.sharePath = "a.sim", o.shareBase = "https://x.org/#y"; }},

@@ -39,8 +39,18 @@ std::string golden(const char* name) {
     return fileText(std::string(SMALLGAME_SOURCE_DIR) + "/tests/replays/" + name);
 }
 
+// A run of two games: one quit at stage 2, one lost at stage 4.
+const std::string goodGames = "120:1200:normal:1:2:40:12000:quit,1300:3500:normal:1:4:112:24000:"
+                              "game-over";
 const std::string goodLine = "20261214-090656-123.sim 2036 matches 3500 38527 normal 4 1 0 112 "
-                             "112 straight 0123456789abcdef";
+                             "112 straight " +
+                             goodGames + " 0123456789abcdef";
+
+// goodLine with its games field as `games`.
+std::string withGames(const std::string& games) {
+    return "20261214-090656-123.sim 2036 matches 3500 38527 normal 4 1 0 112 112 straight " +
+           games + " 0123456789abcdef\n";
+}
 
 TEST(RunIndex, ReadsWhatItWroteAndDropsEveryLineThatIsNotExactlyRight) {
     const std::vector<RunEntry> one =
@@ -53,6 +63,8 @@ TEST(RunIndex, ReadsWhatItWroteAndDropsEveryLineThatIsNotExactlyRight) {
     EXPECT_EQ(one[0].highestStage, 4);
     EXPECT_EQ(one[0].bestScore, 112);
     EXPECT_TRUE(one[0].straight);
+    ASSERT_EQ(one[0].games.size(), 2u);
+    EXPECT_EQ(one[0].games[1], (GameEntry{1300, 3500, "normal", 1, 4, 112, 24000, "game-over"}));
     EXPECT_EQ(readRunIndex(runIndexText(one)), one);
 
     struct Case {
@@ -65,7 +77,25 @@ TEST(RunIndex, ReadsWhatItWroteAndDropsEveryLineThatIsNotExactlyRight) {
     const Case cases[] = {
         {"empty", "", 0},
         {"no header", goodLine + "\n", 0},
-        {"another version", "# smallgame runs 3\n" + goodLine + "\n", 0},
+        {"another version", "# smallgame runs 4\n" + goodLine + "\n", 0},
+        // Its lines had no games: every run is summed up again.
+        {"the second version",
+         "# smallgame runs 2\n20261214-090656-123.sim 2036 matches 3500 38527 normal 4 1 0 112 "
+         "112 straight 0123456789abcdef\n",
+         0},
+        {"no games", h + withGames("-"), 1},
+        {"a game of seven parts", h + withGames("120:1200:normal:1:2:40:12000"), 0},
+        {"a game of nine parts", h + withGames("120:1200:normal:1:2:40:12000:quit:x"), 0},
+        {"a game that ended some other way", h + withGames("120:1200:normal:1:2:40:12000:won"), 0},
+        {"a game of two presets", h + withGames("120:1200:easy+hard:1:2:40:12000:quit"), 0},
+        {"a game of no preset", h + withGames("120:1200:-:1:2:40:12000:quit"), 0},
+        {"a game ended before it began", h + withGames("1200:120:normal:1:2:40:12000:quit"), 0},
+        {"a game past stage ten", h + withGames("120:1200:normal:1:11:40:12000:quit"), 0},
+        {"a game that fell back a stage", h + withGames("120:1200:normal:3:2:40:12000:quit"), 0},
+        {"a game's score past four digits", h + withGames("120:1200:normal:1:2:10000:12000:quit"),
+         0},
+        {"an empty game", h + withGames(goodGames + ","), 0},
+        {"a space in a game", h + withGames("120:1200:normal:1:2:40:12000:game over"), 0},
         // Its lines had no hash: every run is summed up again.
         {"the first version",
          "# smallgame runs 1\n20261214-090656-123.sim 2036 matches 3500 38527 normal 4 1 0 112 "
@@ -82,68 +112,68 @@ TEST(RunIndex, ReadsWhatItWroteAndDropsEveryLineThatIsNotExactlyRight) {
         {"a field too many", h + goodLine + " more\n", 0},
         {"two spaces",
          h + "20261214-090656-123.sim  2036 matches 3500 38527 normal 4 1 0 112 "
-             "112 straight 0123456789abcdef\n",
+             "112 straight - 0123456789abcdef\n",
          0},
         {"a path for a name",
          h + "../../etc/passwd 2036 matches 3500 38527 normal 4 1 0 112 "
-             "112 straight 0123456789abcdef\n",
+             "112 straight - 0123456789abcdef\n",
          0},
         {"a name of another shape",
          h + "20261214-090656-12.sim 2036 matches 3500 38527 normal "
-             "4 1 0 112 112 straight 0123456789abcdef\n",
+             "4 1 0 112 112 straight - 0123456789abcdef\n",
          0},
         {"an unknown verdict",
          h + "20261214-090656-123.sim 2036 fine 3500 38527 normal 4 1 0 "
-             "112 112 straight 0123456789abcdef\n",
+             "112 112 straight - 0123456789abcdef\n",
          0},
         {"an unknown preset",
          h + "20261214-090656-123.sim 2036 matches 3500 38527 normal+x 4 "
-             "1 0 112 112 straight 0123456789abcdef\n",
+             "1 0 112 112 straight - 0123456789abcdef\n",
          0},
         {"a stage past ten",
          h + "20261214-090656-123.sim 2036 matches 3500 38527 normal 11 1 "
-             "0 112 112 straight 0123456789abcdef\n",
+             "0 112 112 straight - 0123456789abcdef\n",
          0},
         {"a negative score",
          h + "20261214-090656-123.sim 2036 matches 3500 38527 normal 4 1 "
-             "0 -5 112 straight 0123456789abcdef\n",
+             "0 -5 112 straight - 0123456789abcdef\n",
          0},
         {"a score past four digits",
          h + "20261214-090656-123.sim 2036 matches 3500 38527 "
-             "normal 4 1 0 112 10000 straight 0123456789abcdef\n",
+             "normal 4 1 0 112 10000 straight - 0123456789abcdef\n",
          0},
         {"a number past 64 bits",
          h + "20261214-090656-123.sim 2036 matches "
              "99999999999999999999999 38527 normal 4 1 0 112 112 "
-             "straight 0123456789abcdef\n",
+             "straight - 0123456789abcdef\n",
          0},
         {"a number with a sign",
          h + "20261214-090656-123.sim +2036 matches 3500 38527 normal "
-             "4 1 0 112 112 straight 0123456789abcdef\n",
+             "4 1 0 112 112 straight - 0123456789abcdef\n",
          0},
         {"neither straight nor helped",
          h + "20261214-090656-123.sim 2036 matches 3500 38527 "
-             "normal 4 1 0 112 112 yes 0123456789abcdef\n",
+             "normal 4 1 0 112 112 yes - 0123456789abcdef\n",
          0},
         {"a carriage return", h + goodLine + "\r\n", 0},
         {"a NUL in a name",
          h + std::string("20261214-090656-1\0003.sim", 23) +
-             " 2036 matches 3500 38527 normal 4 1 0 112 112 straight 0123456789abcdef\n",
+             " 2036 matches 3500 38527 normal 4 1 0 112 112 straight - 0123456789abcdef\n",
          0},
         {"larger than an index ever is", h + goodLine + "\n" + big, 0},
         {"the same name twice: the first counts",
          h + goodLine + "\n" +
              "20261214-090656-123.sim 1 cut 1 1 - 0 0 "
-             "0 0 0 helped 0123456789abcdef\n",
+             "0 0 0 helped - 0123456789abcdef\n",
          1},
         {"a bad line among good ones",
          h + goodLine + "\nnonsense\n" +
              "20261214-090657-000.sim 1 cut 1 1 - 0 0 0 0 0 "
-             "helped 0123456789abcdef\n",
+             "helped - 0123456789abcdef\n",
          2},
         {"several presets",
          h + "20261214-090656-123.sim 2036 matches 3500 38527 easy+hard 4 "
-             "1 0 112 112 helped 0123456789abcdef\n",
+             "1 0 112 112 helped - 0123456789abcdef\n",
          1},
     };
     for (const Case& c : cases) {
@@ -244,7 +274,8 @@ TEST(RunsKept, SixtySessionsKeepTheNewestFiftyAndEachPresetsBests) {
     const std::string listing = runsListing(folder, surveyed);
     EXPECT_NE(listing.find("easy: furthest stage 10"), std::string::npos) << listing;
     EXPECT_NE(listing.find("highest score 3920"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("fastest ending 6:42"), std::string::npos) << listing;
+    // The ending's time is the game's own, from START to the ending (the run's is 6:42).
+    EXPECT_NE(listing.find("fastest ending 5:56"), std::string::npos) << listing;
     // Newest first: the first line is the last session's.
     EXPECT_NE(listing.substr(0, listing.find('\n')).find(names.back()), std::string::npos);
 
@@ -259,6 +290,64 @@ TEST(RunsKept, SixtySessionsKeepTheNewestFiftyAndEachPresetsBests) {
                                       [&](const RunEntry& e) { return e.name == names[0]; });
     ASSERT_NE(changed, again.end());
     EXPECT_NE(changed->verdict, "matches");
+}
+
+// The listing is of games: a run of two (the first before any preset is chosen, quit; the
+// second on Easy) gives two lines, each with its own preset, stage, score and first frame,
+// in columns that hold whatever the presets are called; each game counts for its preset's
+// bests. "default" is no name a player is shown.
+TEST(RunsKept, TheListingShowsEachGameOfARunAndItsBests) {
+    TemporaryFolder home;
+    ASSERT_TRUE(home.make("smallgame-runs-test"));
+    RunsFolder folder(home.path() + "/runs");
+    const std::string twoGames = "frame 2\ntap 120 214\nframe 30\nkeydown 38\nframe 150\n"
+                                 "tap 25 255\nframe 5\ntap 70 160\nframe 20\ntap 89 226\nframe\n"
+                                 "tap 106 90\nframe\ntap 190 250\nframe 3\ntap 120 214\nframe 30\n"
+                                 "keydown 38\nframe 300\n";
+    keepSession(folder, {{}, golden("hard-game-over.sim")});
+    keepSession(folder, {twoGames, {}, 3});
+    const std::vector<RunEntry> runs = folder.survey();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].presets, "default+easy");
+    EXPECT_EQ(runs[0].games,
+              (std::vector<GameEntry>{{2, 188, "default", 1, 1, 10, 4836, "quit"},
+                                      {212, 542, "easy", 1, 1, 30, 8580, "unfinished"}}));
+    EXPECT_EQ(runs[1].games.size(), 3u);
+    EXPECT_EQ(readRunIndex(fileText(folder.path(runIndexName))), runs) << "the games are kept";
+
+    const std::string listing = runsListing(folder, runs);
+    std::vector<std::string> lines;
+    std::istringstream in(listing);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(folder.folder()) != std::string::npos) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 5u) << listing;
+    EXPECT_NE(lines[0].find("no preset chosen  stage  1  score   10"), std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[0].find("quit"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("frame 2 "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("easy              stage  1  score   30"), std::string::npos)
+        << lines[1];
+    EXPECT_NE(lines[1].find("frame 212 "), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("hard              stage  1  score   50"), std::string::npos)
+        << lines[2];
+    EXPECT_NE(lines[2].find("game over"), std::string::npos) << lines[2];
+    // Every column starts where the one above it does.
+    for (const char* word : {"stage", "score", "straight", "frame", folder.folder().c_str()})
+        for (const std::string& line : lines)
+            EXPECT_EQ(line.find(word), lines[0].find(word)) << word << "\n" << listing;
+    EXPECT_EQ(listing.find("default"), std::string::npos) << listing;
+
+    const std::vector<RunBests> bests = personalBests(runs);
+    ASSERT_EQ(bests.size(), 3u);
+    EXPECT_EQ(bests[0].category, "easy");
+    EXPECT_EQ(bests[0].highestScore, (GameAt{0, 1}));
+    EXPECT_EQ(bests[1].category, "hard");
+    EXPECT_EQ(bests[1].highestScore, (GameAt{1, 0})) << "the first of two games of 50";
+    EXPECT_EQ(bests[2].category, "no preset chosen");
+    EXPECT_EQ(bests[2].highestScore, (GameAt{0, 0}));
+    EXPECT_NE(listing.find("  no preset chosen: furthest stage 1"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("  easy: furthest stage 1"), std::string::npos) << listing;
+    EXPECT_FALSE(bests[0].fastestEnding);
 }
 
 // What the index says of a run is believed only of the file's very bytes and of the line as
@@ -431,6 +520,7 @@ TEST(RunsKept, TheBestsAreOnlyOfRunsThatMatch) {
 
     RunEntry good = readRunIndex(std::string(runIndexHeader) + "\n" + goodLine + "\n").at(0);
     good.endings = 1;
+    good.games[1].end = "ending";
     struct Case {
         const char* verdict;
         bool best;
@@ -445,12 +535,14 @@ TEST(RunsKept, TheBestsAreOnlyOfRunsThatMatch) {
         better.highestStage = 10;
         better.bestScore = 9999;
         better.playTimeMs = 1;
+        better.games = {{0, 100, "normal", 1, 10, 9999, 1, "ending"}};
         const std::vector<RunBests> bests = personalBests({better, good});
         ASSERT_EQ(bests.size(), 1u);
         const size_t want = c.best ? 0 : 1;
-        EXPECT_EQ(bests[0].furthest, want);
-        EXPECT_EQ(bests[0].highestScore, want);
-        EXPECT_EQ(bests[0].fastestEnding, want);
+        ASSERT_TRUE(bests[0].furthest && bests[0].highestScore && bests[0].fastestEnding);
+        EXPECT_EQ(bests[0].furthest->run, want);
+        EXPECT_EQ(bests[0].highestScore->run, want);
+        EXPECT_EQ(bests[0].fastestEnding->run, want);
     }
 }
 

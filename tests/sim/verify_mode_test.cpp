@@ -57,7 +57,9 @@ TEST(VerifyMode, AGoldenReplayIsAStraightRunThatSaysWhatItAchieved) {
               "\"highestStage\":4,\"endings\":0,\"finalScore\":1120,\"bestScore\":1120,"
               "\"ballsLost\":2,\"helps\":{\"bot\":0,\"set\":0,\"clock\":0,\"pump\":0,"
               "\"stateLoads\":0,\"rewinds\":0,\"rerecords\":0,\"practice\":0},"
-              "\"straight\":true}");
+              "\"straight\":true,\"games\":[{\"beginFrame\":4,\"endFrame\":3500,"
+              "\"preset\":\"normal\",\"firstStage\":1,\"highestStage\":4,\"finalScore\":1120,"
+              "\"playTimeMs\":38456,\"end\":\"unfinished\"}]}");
 
     struct Case {
         const char* replay;
@@ -82,6 +84,72 @@ TEST(VerifyMode, AGoldenReplayIsAStraightRunThatSaysWhatItAchieved) {
         for (const char* field : c.fields)
             EXPECT_NE(v.line.find(field), std::string::npos) << c.replay << ": " << field << "\n"
                                                              << v.line;
+    }
+}
+
+// The games of a run, each from its first frame to its last with its own preset, stages and
+// score: a game quit and the next begun on another preset, a game lost and the next begun
+// after it, the ending and a game begun after it, and Continue, which begins at its stage.
+TEST(VerifyMode, EachGameOfARunHasItsOwnStageAndScore) {
+    TempFolder folder;
+    // START before any preset is chosen, quit by the dialog's YES; Easy chosen, START again.
+    const std::string twoGames =
+        recording(folder,
+                  "frame 2\ntap 120 214\nframe 30\nkeydown 38\nframe 150\ntap 25 255\nframe 5\n"
+                  "tap 70 160\nframe 20\ntap 89 226\nframe\ntap 106 90\nframe\ntap 190 250\n"
+                  "frame 3\ntap 120 214\nframe 30\nkeydown 38\nframe 300\n",
+                  3);
+    // Continue on a save file left at stage 3.
+    const std::string continued =
+        recording(folder,
+                  "savefile 53 0\nframe 2\ntap 100 230\nframe\ntap 100 190\nframe 30\n"
+                  "keydown 38\nframe 300\n",
+                  3);
+    auto game = [](int begin, int end, const char* preset, int first, int highest, int score,
+                   int ms, const char* how) {
+        std::ostringstream json;
+        json << "{\"beginFrame\":" << begin << ",\"endFrame\":" << end << ",\"preset\":\"" << preset
+             << "\",\"firstStage\":" << first << ",\"highestStage\":" << highest
+             << ",\"finalScore\":" << score << ",\"playTimeMs\":" << ms << ",\"end\":\"" << how
+             << "\"}";
+        return json.str();
+    };
+    auto list = [](std::initializer_list<std::string> games) {
+        std::string json = "[";
+        for (const std::string& g : games) json.append(json.size() > 1 ? "," : "").append(g);
+        return json.append("]");
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string games; // the report's "games" array, whole
+    };
+    const Case cases[] = {
+        {"a game quit, then one on Easy", twoGames,
+         list({game(2, 188, "default", 1, 1, 10, 4836, "quit"),
+               game(212, 542, "easy", 1, 1, 30, 8580, "unfinished")})},
+        {"Continue at stage 3", continued,
+         list({game(3, 333, "default", 3, 3, 50, 8580, "unfinished")})},
+        {"three games on Hard, two lost", fileBytes(replayFile("hard-game-over.sim")),
+         list({game(8, 264, "hard", 1, 1, 50, 2048, "game over"),
+               game(348, 574, "hard", 1, 1, 50, 1808, "game over"),
+               game(648, 808, "hard", 1, 1, 20, 1280, "unfinished")})},
+        // The ending's game is timed to the ending, without the credits after it.
+        {"the ending, then a new game", fileBytes(replayFile("easy-whole-game.sim")),
+         list({game(4, 13698, "easy", 1, 10, 3920, 356044, "ending"),
+               game(14320, 15500, "easy", 1, 1, 270, 30680, "unfinished")})},
+        {"Continue at stage 7", fileBytes(replayFile("continue-stage-seven.sim")),
+         list({game(6, 2508, "easy", 7, 9, 720, 65052, "unfinished")})},
+        {"the title alone", recording(folder, "frame 40\n", 3), "[]"},
+    };
+    const std::string file = folder.file("run.rec");
+    for (const Case& c : cases) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        const Verified v = verify(file);
+        EXPECT_EQ(v.status, 0) << c.name << "\n" << v.output;
+        const size_t at = v.line.find(",\"games\":");
+        ASSERT_NE(at, std::string::npos) << c.name << "\n" << v.line;
+        EXPECT_EQ(v.line.substr(at + 9), c.games + "}") << c.name;
     }
 }
 

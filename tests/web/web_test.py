@@ -5,7 +5,7 @@ through Selenium, against build/web served on 127.0.0.1.
     web_test.py CASE     (load, click, touch, play, replays, recording, save, refused,
                           tabs, offline, update, sound, phone, blocked, closed, address,
                           keyboard, states, timeline, resume, controls, runs, share,
-                          import, kept, seek, stored, keys, still, panels, smaller)
+                          games, import, kept, seek, stored, keys, still, panels, smaller)
     web_test.py measure  prints the page's figures (not a test: timings are benchmarks)
     web_test.py screens FOLDER
                          screenshots on a desktop and a phone, at rest and in play
@@ -1814,10 +1814,17 @@ def case_runs(server):
         text = driver.execute_async_script('smallgame.runText(arguments[0]).then(arguments[1])',
                                            runs[0]['id'])
         check(runs[0]['summary'] == native_verify(text), 'the rewritten run: %r' % runs[0])
+        # Two games in the one run: the first quit, the second still in its stage.
+        games = runs[0]['summary']['games']
+        check([g['end'] for g in games] == ['quit', 'unfinished'] and
+              games[1]['beginFrame'] >= games[0]['endFrame'], 'the games: %r' % games)
         # Watched from the list, in the viewer.
         open_runs(driver)
         item = driver.find_element('css selector', '#runs-list li.run')
         check('straight' in item.text and 'stage 1' in item.text, item.text)
+        check('2 games' in item.text and
+              len(item.find_elements('css selector', 'li.game [data-action="watch"]')) == 2,
+              'the run\'s games: %r' % item.text)
         item.find_element('css selector', '[data-action="watch"]').click()
         wait_for('the replay', lambda: driver.execute_script('return smallgame.replaying()'))
         check(driver.execute_script('return document.getElementById("runs").hidden'),
@@ -1859,6 +1866,96 @@ def case_runs(server):
         play_and_quit(driver)
         time.sleep(1)
         check(len(page_runs(driver)) == 1, 'a game was kept with keeping turned off')
+        check(not console_errors(driver), 'console errors')
+
+
+# A run of two games, made by the simulator: START before any preset is chosen and quit by
+# the dialog's YES (stage 1, score 10), then Easy chosen and START again (score 30).
+TWO_GAMES = ('frame 2\ntap 120 214\nframe 30\nkeydown 38\nframe 150\ntap 25 255\nframe 5\n'
+             'tap 70 160\nframe 20\ntap 89 226\nframe\ntap 106 90\nframe\ntap 190 250\n'
+             'frame 3\ntap 120 214\nframe 30\nkeydown 38\nframe 300\n')
+
+
+def case_games(server):
+    """A run is its games: a run of two lists each with its own preset ("no preset chosen"
+    for the values before any is chosen, never "default"), stage, score, time and end; each
+    counts for its own preset's bests, and Watch of the second starts the viewer at its
+    beginning, where the seek bar still reaches the first."""
+    folder = tempfile.mkdtemp(prefix='smallgame-games-')
+    try:
+        script, made = os.path.join(folder, 'two.sim'), os.path.join(folder, 'two.rec')
+        with open(script, 'w') as f:
+            f.write(TWO_GAMES)
+        subprocess.run([SIM, '--seed', '3', '--record', made, script], check=True,
+                       capture_output=True)
+        with open(made) as f:
+            text = f.read()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    native = native_verify(text)
+    games = native['games']
+    check([(g['preset'], g['finalScore'], g['end']) for g in games] ==
+          [('default', 10, 'quit'), ('easy', 30, 'unfinished')], 'the games: %r' % games)
+    with browser() as driver:
+        open_page(driver, server.url)
+        kept = driver.execute_async_script(
+            'smallgame.keepRunText(arguments[0], 1765000000000).then(arguments[1])', text)
+        check(kept is True, 'the run was not kept: %r' % kept)
+        runs = summed_runs(driver, 1)
+        check(runs[0]['summary'] == native, 'the page sums the run up as %r' % runs[0])
+        # A summary an earlier page kept, without the games: no damage, summed up again.
+        done = driver.execute_async_script('''
+            const [id, done] = arguments;
+            const open = indexedDB.open('smallgame', 2);
+            open.onerror = () => done('error: ' + open.error);
+            open.onsuccess = () => {
+              const db = open.result, t = db.transaction('run-index', 'readwrite');
+              const index = t.objectStore('run-index'), get = index.get(id);
+              get.onsuccess = () => {
+                delete get.result.summary.games;
+                index.put(get.result, id);
+              };
+              t.oncomplete = () => { db.close(); done('ok'); };
+              t.onerror = () => done('error: ' + t.error);
+            };''', runs[0]['id'])
+        check(done == 'ok', done)
+        driver.get(server.url)
+        wait_for('the page again', lambda: frames(driver) > 2)
+        open_runs(driver)
+        wait_for('the games summed up again', lambda: page_runs(driver)[0]['summary'] == native)
+        check(not any('damaged' in n for n in driver.execute_script('return smallgame.noted()')),
+              'an earlier summary is called damaged')
+        item = wait_for('the list redrawn', lambda: (lambda i: i if i.find_elements(
+            'css selector', 'li.game') else None)(
+                driver.find_element('css selector', '#runs-list li.run')))
+        time.sleep(0.5)  # the list is drawn once more as the summary is written
+        item = driver.find_element('css selector', '#runs-list li.run')
+        rows = item.find_elements('css selector', 'li.game')
+        check(item.find_element('css selector', '.what').text.startswith('2 games · ') and
+              len(rows) == 2, 'the run: %r' % item.text)
+        for row, want in zip(rows, ['no preset chosen · stage 1 · score 10 · 0:04 · quit · best: '
+                                    'furthest, highest score',
+                                    'easy · stage 1 · score 30 · 0:08 · unfinished · best: '
+                                    'furthest, highest score']):
+            line = row.find_element('css selector', 'p').text
+            check(line == want, 'a game says %r, not %r' % (line, want))
+        check('default' not in item.text, item.text)
+        best = driver.find_element('id', 'bests').text
+        check('Easy: furthest stage 1, highest score 30' in best and
+              'No preset chosen: furthest stage 1, highest score 10' in best, best)
+        # The second game watched: the viewer opens at its first frame, not the run's.
+        rows[1].find_element('css selector', '[data-action="watch"]').click()
+        wait_for('the replay', lambda: driver.execute_script('return smallgame.replaying()'))
+        driver.find_element('id', 'pause').click()
+        wait_for('the pause', lambda: paused(driver) == 1)
+        info = driver.find_element('id', 'viewer-info').text
+        shown = int(re.search(r'frame (\d+) of', info).group(1))
+        check(games[1]['beginFrame'] <= shown < games[1]['beginFrame'] + 200,
+              'the second game is watched from frame %d (it begins at %d): %r'
+              % (shown, games[1]['beginFrame'], info))
+        seek = driver.find_element('id', 'seek')
+        check(seek.get_attribute('value') == str(shown) and seek.get_attribute('min') in
+              (None, '', '0'), 'the seek bar: %r' % seek.get_attribute('outerHTML'))
         check(not console_errors(driver), 'console errors')
 
 
@@ -2093,7 +2190,7 @@ def case_kept(server):
         # The list on a phone: the bests, and each run with its actions, 44 pixels or more.
         open_runs(driver)
         best = driver.find_element('id', 'bests').text
-        check('Easy: furthest stage 10, highest score 3920, fastest ending 6:42' in best and
+        check('Easy: furthest stage 10, highest score 3920, fastest ending 5:56' in best and
               'Hard: furthest stage 1, highest score 50' in best, best)
         sizes = driver.execute_script(
             'return [...document.querySelectorAll("#runs-list li.run")].slice(0, 3).flatMap(li =>'
@@ -2165,7 +2262,7 @@ def case_stored(server):
             chain.then(done, (e) => done('error: ' + e));''', texts)
         check(kept == [True] * len(texts), 'not every run was kept: %r' % kept)
         runs = summed_runs(driver, len(texts))[::-1]  # oldest first: as kept
-        bests = 'Easy: furthest stage 10, highest score 3920, fastest ending 6:42'
+        bests = 'Easy: furthest stage 10, highest score 3920, fastest ending 5:56'
         # Each copy damaged in its own way, straight in the browser's storage.
         damage = {runs[i + 1]['id']: how for i, (_, how, _) in enumerate(DAMAGED_ENTRIES)}
         done = driver.execute_async_script('''

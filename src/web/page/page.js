@@ -921,22 +921,30 @@
     });
   }
 
-  // The bests of each preset played alone (helped runs apart from straight ones): the
-  // furthest stage, the highest score and the fastest ending, the earliest on a tie.
+  // A preset as the player reads it: the options screen's names. "default" is the values
+  // the game starts with before any preset is chosen, none of that screen's.
+  const presetShown = (p) => (p === 'default' ? 'no preset chosen' : p);
+  // The bests of each preset, game by game (the games of helped runs apart from straight
+  // ones), among the runs that replay whole: the furthest stage, the highest score and the
+  // fastest ending of a game begun at the first stage (a Continue skips stages), the
+  // earliest on a tie. Each best is {entry, game}.
   function personalBests(entries) {
     const bests = new Map();
     for (const e of [...entries].sort((a, b) => (a.id < b.id ? -1 : 1))) {
       const s = e.summary;
-      if (!s || s.verdict !== 'matches' || s.presets.length !== 1) continue;
-      const category = s.presets[0] + (s.straight ? '' : ', helped');
-      if (!bests.has(category)) bests.set(category, {category});
-      const b = bests.get(category);
-      if (s.highestStage > 0 && (!b.furthest || s.highestStage > b.furthest.summary.highestStage))
-        b.furthest = e;
-      if (s.bestScore > 0 && (!b.highestScore || s.bestScore > b.highestScore.summary.bestScore))
-        b.highestScore = e;
-      if (s.endings > 0 && (!b.fastestEnding || s.playTimeMs < b.fastestEnding.summary.playTimeMs))
-        b.fastestEnding = e;
+      if (!s || s.verdict !== 'matches') continue;
+      s.games.forEach((g, at) => {
+        const category = presetShown(g.preset) + (s.straight ? '' : ', helped');
+        if (!bests.has(category)) bests.set(category, {category});
+        const b = bests.get(category), best = {entry: e, game: g, at};
+        if (g.highestStage > 0 && (!b.furthest || g.highestStage > b.furthest.game.highestStage))
+          b.furthest = best;
+        if (g.finalScore > 0 && (!b.highestScore || g.finalScore > b.highestScore.game.finalScore))
+          b.highestScore = best;
+        if (g.end === 'ending' && g.firstStage === 1 &&
+            (!b.fastestEnding || g.playTimeMs < b.fastestEnding.game.playTimeMs))
+          b.fastestEnding = best;
+      });
     }
     return [...bests.values()].sort((a, b) => (a.category < b.category ? -1 : 1));
   }
@@ -948,7 +956,8 @@
         const entries = checkedEntries(keys.result, all.result);
         const kept = new Set(entries.slice(0, keptRunCount).map((e) => e.id));
         for (const b of personalBests(entries))
-          for (const e of [b.furthest, b.highestScore, b.fastestEnding]) if (e) kept.add(e.id);
+          for (const best of [b.furthest, b.highestScore, b.fastestEnding])
+            if (best) kept.add(best.entry.id);
         for (const e of entries) {
           if (kept.has(e.id) || !e.summary || (run && run.id === e.id)) continue;
           runs.delete(e.id);
@@ -962,14 +971,20 @@
   // may have written it): an entry that is not one this page writes is shown as damaged
   // (damaged: 'entry'), its recording still there to watch, save or delete; a summary that
   // is not smallgame-sim --verify's line is dropped (damaged: 'summary'), and the run is
-  // summed up again from its recording. Neither counts towards the bests.
+  // summed up again from its recording. Neither counts towards the bests. A summary of an
+  // earlier page, without the run's games, is no damage: it is summed up again.
   const summaryCounts = ['frames', 'playTimeMs', 'stagesCleared', 'highestStage', 'endings',
                          'finalScore', 'bestScore', 'ballsLost'];
   const readableSummary = (s) => s !== null && typeof s === 'object' &&
       typeof s.verdict === 'string' && ['undefined', 'string'].includes(typeof s.error) &&
       Array.isArray(s.presets) && s.presets.every((p) => typeof p === 'string') &&
       summaryCounts.every((c) => Number.isSafeInteger(s[c]) && s[c] >= 0) &&
-      typeof s.straight === 'boolean';
+      typeof s.straight === 'boolean' && Array.isArray(s.games) && s.games.every(readableGame);
+  const gameCounts = ['beginFrame', 'endFrame', 'firstStage', 'highestStage', 'finalScore',
+                      'playTimeMs'];
+  const readableGame = (g) => g !== null && typeof g === 'object' &&
+      typeof g.preset === 'string' && typeof g.end === 'string' &&
+      gameCounts.every((c) => Number.isSafeInteger(g[c]) && g[c] >= 0);
   function checkedEntry(key, e) {
     const readable = e !== null && typeof e === 'object' && typeof key === 'string' &&
         e.id === key && Number.isFinite(e.date) && Number.isSafeInteger(e.bytes) &&
@@ -980,6 +995,8 @@
               damaged: 'entry'};
     }
     if (e.summary === null || readableSummary(e.summary)) return e;
+    if (e.summary !== null && typeof e.summary === 'object' && !('games' in e.summary))
+      return {...e, summary: null};
     return {...e, summary: null, damaged: 'summary'};
   }
   const checkedEntries = (keys, values) =>
@@ -1087,6 +1104,16 @@
     const s = Math.floor(ms / 1000);
     return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0');
   };
+  const gameEnds = {'game over': 'game over', ending: 'the ending', quit: 'quit',
+                    unfinished: 'unfinished'};
+  // A game: its preset, the stage it reached, its score, its time and how it ended.
+  function gameLine(g) {
+    return [presetShown(g.preset),
+            'stage ' + g.highestStage + (g.firstStage > 1 ? ' (from ' + g.firstStage + ')' : ''),
+            'score ' + g.finalScore, clock(g.playTimeMs),
+            Object.hasOwn(gameEnds, g.end) ? gameEnds[g.end] : g.end].join(' · ');
+  }
+  // A run: its one game, or how many games it holds (each listed below it).
   function runLine(e) {
     if (e.damaged === 'entry') return 'damaged: its entry is not one this page writes';
     const s = e.summary;
@@ -1094,9 +1121,8 @@
     // What stopped the replay is the run's state: a recording refused whole is not replayed.
     if (s.verdict === 'malformed')
       return s.error ? 'not replayed: ' + s.error : 'not a recording the game reads';
-    const parts = [s.presets.length ? s.presets.join('+') : 'title only',
-                   s.highestStage ? 'stage ' + s.highestStage : 'no stage',
-                   'score ' + s.bestScore, clock(s.playTimeMs)];
+    const parts = [s.games.length === 0 ? 'title only' :
+                   s.games.length === 1 ? gameLine(s.games[0]) : s.games.length + ' games'];
     if (s.verdict !== 'matches') parts.push(s.verdict === 'differs' ?
         'does not end on its own frame' : s.verdict + (s.error ? ': ' + s.error : ''));
     return parts.join(' · ');
@@ -1136,22 +1162,25 @@
       list.textContent = '';
       bests.textContent = '';
       const found = personalBests(entries);
+      // What each game is best at, by run and game ('ID GAME'): its line names its preset.
       const marks = new Map();
       for (const b of found) {
         const p = document.createElement('p');
         const what = [];
-        const mark = (e, words) => marks.set(e.id, (marks.get(e.id) || []).concat(
-            b.category + ' ' + words));
+        const mark = (best, words) => {
+          const key = best.entry.id + ' ' + best.at;
+          marks.set(key, (marks.get(key) || []).concat(words));
+        };
         if (b.furthest) {
-          what.push('furthest stage ' + b.furthest.summary.highestStage);
+          what.push('furthest stage ' + b.furthest.game.highestStage);
           mark(b.furthest, 'furthest');
         }
         if (b.highestScore) {
-          what.push('highest score ' + b.highestScore.summary.bestScore);
+          what.push('highest score ' + b.highestScore.game.finalScore);
           mark(b.highestScore, 'highest score');
         }
         if (b.fastestEnding) {
-          what.push('fastest ending ' + clock(b.fastestEnding.summary.playTimeMs));
+          what.push('fastest ending ' + clock(b.fastestEnding.game.playTimeMs));
           mark(b.fastestEnding, 'fastest ending');
         }
         const category = document.createElement('span');
@@ -1185,27 +1214,51 @@
           kind.textContent = e.summary.straight ? 'straight' : 'helped';
           what.append('· ', kind);
         }
+        const games = e.summary && e.summary.verdict !== 'malformed' ? e.summary.games : [];
+        const bestOf = (at) => (marks.has(e.id + ' ' + at) ?
+                                'best: ' + marks.get(e.id + ' ' + at).join(', ') : '');
         const when = document.createElement('p');
         when.className = 'when';
         when.textContent = e.damaged === 'entry' ? 'kept as ' + String(e.id) :
             new Date(e.date).toLocaleString() + ' · ' + e.origin +
             (e.name ? ' (' + e.name + ')' : '') + ' · ' + (e.bytes / 1024).toFixed(1) + ' KB' +
-            (marks.has(e.id) ? ' · best: ' + marks.get(e.id).join(', ') : '');
-        const actions = document.createElement('div');
-        actions.className = 'actions';
-        const button = (label, action) => {
+            (games.length === 1 && bestOf(0) ? ' · ' + bestOf(0) : '');
+        const makeButton = (label, action) => {
           const b = document.createElement('button');
           b.type = 'button';
           b.textContent = label;
           b.dataset.action = label.toLowerCase();
           pressed(b, action);
-          actions.append(b);
+          return b;
         };
-        button('Watch', () => runText(e.id).then((text) => {
+        // Watched from a game's first frame (the moment before it began), or the run's.
+        const watch = (from) => () => runText(e.id).then((text) => {
           if (typeof text !== 'string' || !game) return;
           closeRuns();
-          start(text, runCalled(e));
-        }));
+          start(text, runCalled(e), {from});
+        });
+        // A run of several games lists each, to watch from its beginning.
+        const gameList = document.createElement('ol');
+        gameList.className = 'games';
+        if (games.length > 1) {
+          games.forEach((g, at) => {
+            const row = document.createElement('li');
+            row.className = 'game';
+            const line = document.createElement('p');
+            line.textContent = gameLine(g) + (bestOf(at) ? ' · ' + bestOf(at) : '');
+            const b = makeButton('Watch', watch(g.beginFrame));
+            b.setAttribute('aria-label', 'Watch game ' + (at + 1) + ' of this run');
+            row.append(line, b);
+            gameList.append(row);
+          });
+        }
+        const actions = document.createElement('div');
+        actions.className = 'actions';
+        const button = (label, action) => actions.append(makeButton(label, action));
+        // One game: watched from its beginning; several: the whole run, each game above.
+        button(games.length > 1 ? 'Watch all' : 'Watch',
+               watch(games.length === 1 ? games[0].beginFrame : 0));
+        actions.lastChild.dataset.action = 'watch';
         button('Share', () => runText(e.id).then((text) => typeof text === 'string' &&
                                                              shareRun(text)));
         const save = document.createElement('a');
@@ -1229,7 +1282,9 @@
           index.delete(e.id);
           if (run && run.id === e.id) run = null; // this session is kept no more
         }).then(showRuns, runsUnkept));
-        item.append(what, when, actions);
+        item.append(what, when);
+        if (games.length > 1) item.append(gameList);
+        item.append(actions);
         list.append(item);
       }
       // Runs written as the page went away are summed up now (once a visit: one the
@@ -1707,7 +1762,7 @@
   // Starts the game: a recording to replay (`called` as a note calls it), or else a kept
   // state to resume from (paused until a tap or a key) or a stage to practise ({stage,
   // level}), or the title.
-  function start(recording, called, {resume = null, practice: practise = null} = {}) {
+  function start(recording, called, {resume = null, practice: practise = null, from = 0} = {}) {
     const seed = crypto.getRandomValues(new Uint32Array(1))[0];
     // The game played so far is kept before another session takes its place.
     keepRun();
@@ -1756,6 +1811,8 @@
     }
     running = true;
     replaying = game._sgReplaying() === 1;
+    // A game of a run is watched from its beginning; the seek bar goes back before it.
+    if (replaying && from > 0) game._sgSeekTo(from);
     if (!replaying) run = {id: null, date: Date.now(), origin: 'played', played: false};
     lastGameState = 0;
     practice = game._sgPractice() === 1;
