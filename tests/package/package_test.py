@@ -6,7 +6,7 @@ and installing and removing the package.
                                     install
 
     manual    the manual pages name every option of --help (and only those), every option of
-              the README's table and every command the simulator reads; man shows them with
+              docs/playing.md's table and every command the simulator reads; man shows them with
               no warning; --version, the pages and the project agree on the version
     build     scripts/package.sh builds build/smallgame_<version>_<arch>.deb
     validate  the package's contents and control fields; lintian, desktop-file-validate,
@@ -106,16 +106,19 @@ def compare(what, wanted, documented):
     check(not extra, "%s: the manual page names what the program lacks: %s" % (what, extra))
 
 
-def readme_options():
-    """The options in the first column of the README's table of the desktop game's options."""
-    with open(os.path.join(SOURCE, "README.md")) as f:
+def documented_options():
+    """The options in the first column of the table of the desktop game's options in
+    docs/playing.md (the README sends players there for them)."""
+    with open(os.path.join(SOURCE, "docs", "playing.md")) as f:
         text = f.read()
-    playing = text.split("## Playing", 1)[1].split("\n## ", 1)[0]
+    heading = "## Playing in the window"
+    check(heading in text, "docs/playing.md has a section %r" % heading)
+    playing = text.split(heading, 1)[1].split("\n## ", 1)[0]
     found = set()
     for line in playing.splitlines():
         if line.startswith("| `"):
             found.update(re.findall(r"`(--[a-z][a-z0-9-]*)", line.split("|")[1]))
-    check(found, "the README has a table of options under Playing")
+    check(found, "docs/playing.md has a table of options under %r" % heading)
     return found
 
 
@@ -148,7 +151,7 @@ def case_manual():
     compare("smallgame --help", help_options(GAME), tags(section(pages["smallgame"], "OPTIONS")))
     compare("smallgame-sim --help", help_options(SIM),
             tags(section(pages["smallgame-sim"], "OPTIONS")))
-    compare("the README's options table", readme_options() | {"-h"},
+    compare("docs/playing.md's options table", documented_options() | {"-h"},
             tags(section(pages["smallgame"], "OPTIONS")))
     compare("the simulator's commands", simulator_commands(),
             tags(section(pages["smallgame-sim"], "COMMANDS")))
