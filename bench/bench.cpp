@@ -19,11 +19,11 @@
 #include "shell/busy_frame.h"
 #include "shell/memory_platform.h"
 #include "shell/replay.h"
-#include "shell/rewind.h"
+#include "timeline/rewind.h"
 #include "shell/session.h"
 #include "shell/shell.h"
-#include "shell/snapshot.h"
-#include "shell/state_file.h"
+#include "timeline/snapshot.h"
+#include "timeline/state_file.h"
 #include "sim/simulator.h"
 
 namespace {

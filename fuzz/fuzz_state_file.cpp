@@ -15,8 +15,8 @@
 
 #include "game/record_fields.h"
 #include "game/save_file.h"
-#include "shell/frame_hash.h"
-#include "shell/state_file.h"
+#include "timeline/frame_hash.h"
+#include "timeline/state_file.h"
 
 namespace {
 

@@ -24,13 +24,13 @@
 #include "game/game.h"
 #include "links/run_link.h"
 #include "png/png.h"
-#include "shell/frame_hash.h"
+#include "script/recorder.h"
 #include "shell/memory_save_store.h"
-#include "shell/recorder.h"
 #include "shell/replay.h"
 #include "shell/save_dir.h"
 #include "shell/session.h"
 #include "shell/shell.h"
+#include "timeline/frame_hash.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "shell/command_line.h"
-#include "shell/text.h"
+#include "text/command_line.h"
+#include "text/text.h"
 
 namespace sg {
 

@@ -10,12 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "shell/frame_hash.h"
+#include "runs/verify.h"
 #include "shell/memory_platform.h"
 #include "shell/memory_save_store.h"
 #include "shell/session.h"
-#include "shell/text.h"
-#include "shell/verify.h"
+#include "text/text.h"
+#include "timeline/frame_hash.h"
 
 namespace sg {
 

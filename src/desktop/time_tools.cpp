@@ -14,8 +14,8 @@
 
 #include "desktop/runs_folder.h"
 #include "shell/save_dir.h"
-#include "shell/state_file.h"
 #include "stages/score.h"
+#include "timeline/state_file.h"
 
 namespace sg {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "shell/text.h"
+#include "text/text.h"
 
 namespace sg {
 

@@ -5,11 +5,11 @@
 #include <ostream>
 
 #include "flow/flow.h"
-#include "shell/double_text.h"
-#include "shell/frame_hash.h"
-#include "shell/recorder.h"
+#include "script/recorder.h"
 #include "shell/session.h"
-#include "shell/state_file.h"
+#include "text/double_text.h"
+#include "timeline/frame_hash.h"
+#include "timeline/state_file.h"
 
 namespace sg {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/script.h"
+#include "script/script.h"
 #include "shell/shell.h"
-#include "shell/snapshot.h"
+#include "timeline/snapshot.h"
 
 namespace sg {
 

@@ -6,9 +6,9 @@
 #include <sstream>
 #include <vector>
 
-#include "shell/frame_hash.h"
-#include "shell/script.h"
-#include "shell/state_file.h"
+#include "script/script.h"
+#include "timeline/frame_hash.h"
+#include "timeline/state_file.h"
 
 namespace sg {
 

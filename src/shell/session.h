@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "game/game.h"
-#include "shell/recorder.h"
+#include "script/recorder.h"
 #include "shell/replay.h"
-#include "shell/rewind.h"
 #include "shell/script_runner.h"
 #include "shell/shell.h"
-#include "shell/snapshot.h"
+#include "timeline/rewind.h"
+#include "timeline/snapshot.h"
 
 namespace sg {
 

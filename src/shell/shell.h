@@ -8,6 +8,7 @@
 
 #include "game/game.h"
 #include "gfx/image.h"
+#include "script/message.h"
 
 namespace sg {
 
@@ -32,24 +33,6 @@ struct KeyList {
 // The key list every front end here gives: the arrows, Space as the A button (a game
 // controller's A sends it too), B and C, Enter as Start.
 KeyList frontEndKeyList();
-
-enum class MessageKind {
-    KeyDown,    // wParam: virtual-key code
-    KeyUp,      // wParam: virtual-key code
-    StylusMove, // x, y: client position
-    StylusDown, // x, y: client position
-    FocusLost,
-    FocusGained,
-    Destroy, // the window is going away
-    Quit,    // leave the pump; wParam is the exit code
-    Other,
-};
-
-struct Message {
-    MessageKind kind = MessageKind::Other;
-    int64_t wParam = 0;
-    int32_t x = 0, y = 0;
-};
 
 // What a front end's port provides: the window's messages, the clock, the display memory and
 // a wait. Everything else a device has (its window, its buttons, a second copy of the game,

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "shell/session.h"
-#include "shell/state_file.h"
+#include "timeline/state_file.h"
 
 namespace sg {
 

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "links/run_link.h"
-#include "shell/command_line.h"
+#include "runs/verify.h"
 #include "shell/replay.h"
 #include "shell/save_dir.h"
-#include "shell/text.h"
-#include "shell/verify.h"
 #include "sim/simulator.h"
+#include "text/command_line.h"
+#include "text/text.h"
 
 namespace {
 

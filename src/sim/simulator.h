@@ -9,13 +9,13 @@
 
 #include "bot/bot.h"
 #include "game/game.h"
-#include "shell/frame_hash.h"
+#include "script/recorder.h"
 #include "shell/memory_platform.h"
-#include "shell/recorder.h"
 #include "shell/save_dir.h"
 #include "shell/script_runner.h"
 #include "shell/session.h"
-#include "shell/snapshot.h"
+#include "timeline/frame_hash.h"
+#include "timeline/snapshot.h"
 
 namespace sg {
 

@@ -10,9 +10,9 @@
 
 #include "flow/flow.h"
 #include "game/record_fields.h"
+#include "script/script.h"
 #include "shell/busy_frame.h"
-#include "shell/frame_hash.h"
-#include "shell/script.h"
+#include "timeline/frame_hash.h"
 #include "web/web_page.h"
 
 using namespace sg;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "game/game.h"
+#include "script/recorder.h"
 #include "shell/memory_platform.h"
 #include "shell/memory_save_store.h"
-#include "shell/recorder.h"
 #include "shell/replay.h"
 #include "shell/script_runner.h"
 #include "shell/session.h"

@@ -22,7 +22,7 @@
 #include "shell/replay.h"
 #include "shell/save_dir.h"
 #include "shell/session.h"
-#include "shell/state_file.h"
+#include "timeline/state_file.h"
 
 namespace sg {
 namespace {

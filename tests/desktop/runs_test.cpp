@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "desktop/runs_keeper.h"
-#include "shell/frame_hash.h"
 #include "shell/memory_save_store.h"
 #include "shell/save_dir.h"
-#include "shell/text.h"
 #include "sim/simulator.h"
+#include "text/text.h"
+#include "timeline/frame_hash.h"
 
 namespace sg {
 namespace {

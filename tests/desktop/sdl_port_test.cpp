@@ -31,7 +31,7 @@
 #include "desktop/single_instance.h"
 #include "desktop/time_tools.h"
 #include "game/keys.h"
-#include "shell/recorder.h"
+#include "script/recorder.h"
 #include "shell/save_dir.h"
 #include "shell/session.h"
 #include "shell/shell.h"

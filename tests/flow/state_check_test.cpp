@@ -14,10 +14,10 @@
 
 #include "flow/state_check.h"
 #include "game/record_fields.h"
-#include "shell/state_file.h"
 #include "sim/simulator.h"
 #include "stages/stages.h"
 #include "support/play_fixture.h"
+#include "timeline/state_file.h"
 
 namespace sg {
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "shell/memory_save_store.h"
-#include "shell/snapshot.h"
-#include "shell/state_file.h"
-#include "shell/text.h"
 #include "sim/simulator.h"
+#include "text/text.h"
+#include "timeline/snapshot.h"
+#include "timeline/state_file.h"
 
 int main() {
     sg::MemorySaveStore store;

@@ -123,12 +123,12 @@ def documented_options():
 
 
 def simulator_commands():
-    """The commands of the script language, from its one table in src/shell/script.cpp."""
-    with open(os.path.join(SOURCE, "src", "shell", "script.cpp")) as f:
+    """The commands of the script language, from its one table in src/script/script.cpp."""
+    with open(os.path.join(SOURCE, "src", "script", "script.cpp")) as f:
         found = set(re.findall(r'\{"([a-z]+)", Verb::', f.read()))
     check({"frame", "hash", "dump"} <= found,
           "the commands are read from the table of `{\"word\", Verb::word, ...}` rows in "
-          "src/shell/script.cpp; update simulator_commands() in this test if that changed")
+          "src/script/script.cpp; update simulator_commands() in this test if that changed")
     return found
 
 

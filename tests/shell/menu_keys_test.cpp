@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "game/keys.h"
-#include "shell/frame_hash.h"
 #include "shell/memory_platform.h"
 #include "shell/menu_keys.h"
 #include "shell/session.h"
 #include "sim/simulator.h"
 #include "support/menu_test_support.h"
 #include "support/save_store_fake.h"
+#include "timeline/frame_hash.h"
 
 namespace sg {
 namespace {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "shell/recorder.h"
+#include "script/recorder.h"
 #include "shell/replay.h"
 #include "shell/script_runner.h"
 #include "shell/session.h"

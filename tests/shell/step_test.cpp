@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "shell/recorder.h"
+#include "script/recorder.h"
 #include "shell/replay.h"
 #include "shell/session.h"
 #include "shell/shell.h"

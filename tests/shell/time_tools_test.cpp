@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "bot/bot.h"
-#include "shell/frame_hash.h"
 #include "shell/memory_platform.h"
 #include "shell/replay.h"
 #include "shell/session.h"
 #include "sim/simulator.h"
 #include "support/save_store_fake.h"
+#include "timeline/frame_hash.h"
 
 namespace sg {
 namespace {

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "shell/frame_hash.h"
+#include "script/script.h"
 #include "shell/memory_platform.h"
 #include "shell/replay.h"
-#include "shell/script.h"
 #include "shell/script_runner.h"
 #include "shell/session.h"
 #include "support/save_store_fake.h"
 #include "support/sim_process.h"
+#include "timeline/frame_hash.h"
 
 namespace sg {
 namespace {

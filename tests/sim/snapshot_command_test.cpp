@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "shell/replay.h"
-#include "shell/state_file.h"
-#include "shell/text.h"
 #include "sim/simulator.h"
 #include "support/save_store_fake.h"
+#include "text/text.h"
+#include "timeline/state_file.h"
 
 namespace sg {
 namespace {

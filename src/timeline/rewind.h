@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "shell/snapshot.h"
+#include "timeline/snapshot.h"
 
 namespace sg {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "game/record_fields.h"
-#include "shell/shell.h"
-#include "shell/text.h"
+#include "script/message.h"
+#include "text/text.h"
 
 namespace sg {
 
@@ -61,10 +61,6 @@ constexpr uint64_t workUnitsPerFrame = 16;
 // take more than this many snapshots' memory.
 constexpr size_t snapshotNamesLimit = 16;
 constexpr size_t snapshotNameLimit = 32;
-
-// The most bytes a script's save file may hold. The game reads no more than 200 of them;
-// a recording keeps up to this many of the file it started from.
-constexpr size_t saveFileTextLimit = 4096;
 
 struct Command {
     Verb verb = Verb::frame;

@@ -1,8 +1,8 @@
-#include "shell/command_line.h"
+#include "text/command_line.h"
 
 #include <algorithm>
 
-#include "shell/text.h"
+#include "text/text.h"
 
 namespace sg {
 

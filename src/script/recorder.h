@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/script.h"
+#include "script/script.h"
 
 namespace sg {
 

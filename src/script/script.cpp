@@ -1,7 +1,7 @@
-#include "shell/script.h"
-#include "shell/double_text.h"
-#include "shell/state_file.h"
-#include "shell/text.h"
+#include "script/script.h"
+#include "text/double_text.h"
+#include "text/text.h"
+#include "timeline/state_file.h"
 
 #include <algorithm>
 #include <charconv>

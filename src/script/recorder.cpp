@@ -1,4 +1,4 @@
-#include "shell/recorder.h"
+#include "script/recorder.h"
 
 #include <ostream>
 #include <string>

@@ -10,9 +10,12 @@
 #include <type_traits>
 
 #include "game/game.h"
-#include "shell/script.h"
 
 namespace sg {
+
+// The most bytes a script's save file may hold. The game reads no more than 200 of them;
+// a recording keeps up to this many of the file it started from.
+constexpr size_t saveFileTextLimit = 4096;
 
 // The save file as the game would read it next: up to saveFileTextLimit bytes (the game reads
 // 200 of them; a recording keeps this many), or no file at all.

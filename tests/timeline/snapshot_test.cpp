@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/rewind.h"
-#include "shell/snapshot.h"
 #include "sim/simulator.h"
 #include "support/save_store_fake.h"
+#include "timeline/rewind.h"
+#include "timeline/snapshot.h"
 
 namespace sg {
 namespace {

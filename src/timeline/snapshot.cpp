@@ -1,4 +1,4 @@
-#include "shell/snapshot.h"
+#include "timeline/snapshot.h"
 
 #include <algorithm>
 #include <cstring>

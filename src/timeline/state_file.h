@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/snapshot.h"
+#include "timeline/snapshot.h"
 
 namespace sg {
 

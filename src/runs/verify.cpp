@@ -1,14 +1,14 @@
-#include "shell/verify.h"
+#include "runs/verify.h"
 
 #include <algorithm>
 #include <charconv>
 #include <ostream>
 #include <sstream>
 
-#include "shell/frame_hash.h"
 #include "shell/session.h"
-#include "shell/text.h"
 #include "stages/score.h"
+#include "text/text.h"
+#include "timeline/frame_hash.h"
 
 namespace sg {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/script.h"
+#include "script/script.h"
 #include "support/sim_process.h"
 
 namespace sg {

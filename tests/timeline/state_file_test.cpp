@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "game/save_file.h"
-#include "shell/frame_hash.h"
-#include "shell/state_file.h"
-#include "shell/text.h"
 #include "sim/simulator.h"
 #include "support/save_store_fake.h"
+#include "text/text.h"
+#include "timeline/frame_hash.h"
+#include "timeline/state_file.h"
 
 namespace sg {
 namespace {

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "shell/double_text.h"
+#include "text/double_text.h"
 
 namespace sg {
 namespace {

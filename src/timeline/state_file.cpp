@@ -1,4 +1,4 @@
-#include "shell/state_file.h"
+#include "timeline/state_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "flow/state_check.h"
 #include "game/record_fields.h"
 #include "game/save_file.h"
-#include "shell/frame_hash.h"
+#include "timeline/frame_hash.h"
 
 namespace sg {
 

@@ -1,4 +1,4 @@
-#include "shell/double_text.h"
+#include "text/double_text.h"
 
 #include <cerrno>
 #include <charconv>

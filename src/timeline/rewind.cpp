@@ -1,4 +1,4 @@
-#include "shell/rewind.h"
+#include "timeline/rewind.h"
 
 #include <algorithm>
 #include <cstddef>
